@@ -1,0 +1,39 @@
+# Two commands do everything on a fresh Debian 12 machine: `make run` and
+# `make test`. Both install what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all setup build run test unit bench fuzz clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/pellumor $(ARGS)
+
+# Every test: unit and integration (and, through CTest, the browser tests).
+# The unit tests run a second time in a time zone far from UTC, because CI
+# runs in UTC and would hide a local-time mistake.
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && TZ=Europe/Berlin ctest --output-on-failure -j $(JOBS) -L unit
+
+unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+bench: build
+	@bash scripts/bench.sh $(BUILD)
+
+fuzz:
+	@bash scripts/setup.sh --fuzz
+	@bash scripts/fuzz.sh
+
+clean:
+	rm -rf $(BUILD)

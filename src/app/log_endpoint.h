@@ -1,0 +1,11 @@
+#pragma once
+
+#include "server/http_server.h"
+
+namespace plm {
+
+// "/api/log": the version, the last 400 lines of the log and the load in
+// progress, for the help view's diagnostics.
+void installLogRoute(HttpServer& server);
+
+}  // namespace plm

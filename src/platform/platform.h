@@ -1,0 +1,55 @@
+// Everything that depends on the operating system lives behind this header:
+// where the user's configuration lives, how paths are separated, which
+// browsers may show the window and how a child process is started. There is
+// one implementation per system (platform_linux.cc, platform_windows.cc).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace plm::platform {
+
+// The user's configuration directory (Linux: $XDG_CONFIG_HOME, else
+// ~/.config; Windows: %APPDATA%), or "" when it cannot be determined.
+std::string configDir();
+
+// The system's temporary directory.
+std::string tempDir();
+
+// The user's home directory, or "" when unknown.
+std::string homeDir();
+
+// The running system and architecture in the program's words ("linux",
+// "windows"; "amd64", "arm64", ...).
+std::string osName();
+std::string archName();
+
+// The separator of the platform's own paths ('/' or '\\').
+char pathSeparator();
+
+// The programs that may show the program's window, most preferred first:
+// absolute paths of the candidates that exist.
+std::vector<std::string> browserCandidates();
+
+// The command that hands an address to the system's default browser: the
+// program and its arguments before the address.
+std::vector<std::string> defaultBrowserCommand();
+
+// A started child process.
+class Child {
+ public:
+  virtual ~Child() = default;
+  // Blocks until the process has ended.
+  virtual void wait() = 0;
+};
+
+// Starts `program` with `args` without waiting for it. Fails when the
+// program cannot be started at all.
+Result<std::unique_ptr<Child>> startProcess(const std::string& program,
+                                            const std::vector<std::string>& args);
+
+}  // namespace plm::platform

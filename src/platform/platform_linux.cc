@@ -1,0 +1,139 @@
+// Linux: the configuration lives under XDG_CONFIG_HOME, browsers are found
+// on PATH and the default browser is reached through xdg-open.
+#ifndef _WIN32
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace plm::platform {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool isExecutable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The first executable called `name` in the folders of PATH, or "".
+std::string lookPath(const std::string& name) {
+  std::string path = env("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string cand = dir + "/" + name;
+    if (isExecutable(cand)) return cand;
+    start = end + 1;
+  }
+  return "";
+}
+
+class PosixChild : public Child {
+ public:
+  explicit PosixChild(pid_t pid) : pid_(pid) {}
+  void wait() override {
+    if (pid_ <= 0) return;
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+}  // namespace
+
+std::string configDir() {
+  std::string x = env("XDG_CONFIG_HOME");
+  if (!x.empty() && x[0] == '/') return x;
+  std::string h = homeDir();
+  if (h.empty()) return "";
+  return h + "/.config";
+}
+
+std::string tempDir() {
+  std::string t = env("TMPDIR");
+  return t.empty() ? "/tmp" : t;
+}
+
+std::string homeDir() { return env("HOME"); }
+
+std::string osName() { return "linux"; }
+
+std::string archName() {
+#if defined(__x86_64__)
+  return "amd64";
+#elif defined(__aarch64__)
+  return "arm64";
+#elif defined(__i386__)
+  return "386";
+#elif defined(__arm__)
+  return "arm";
+#else
+  return "unknown";
+#endif
+}
+
+char pathSeparator() { return '/'; }
+
+std::vector<std::string> browserCandidates() {
+  static const char* names[] = {"microsoft-edge", "microsoft-edge-stable", "google-chrome",
+                                "google-chrome-stable", "chromium", "chromium-browser"};
+  std::vector<std::string> out;
+  for (const char* n : names) {
+    std::string p = lookPath(n);
+    if (!p.empty()) out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<std::string> defaultBrowserCommand() { return {"xdg-open"}; }
+
+Result<std::unique_ptr<Child>> startProcess(const std::string& program,
+                                            const std::vector<std::string>& args) {
+  std::string exe = program;
+  if (exe.find('/') == std::string::npos) {
+    exe = lookPath(program);
+    if (exe.empty()) return Err("exec: " + program + ": executable file not found in $PATH");
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The child gets standard input, output and error only: connections the
+  // server accepted are not close-on-exec and must not outlive the program
+  // inside the browser.
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return Err("fork/exec " + exe + ": " + std::strerror(rc));
+  return std::unique_ptr<Child>(new PosixChild(pid));
+}
+
+}  // namespace plm::platform
+
+#endif  // !_WIN32

@@ -1,0 +1,71 @@
+#include "server/guard.h"
+
+#include <array>
+
+#include "core/log.h"
+#include "server/answer.h"
+
+namespace plm {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kPostOnly = {
+    "/api/quit",          "/api/open",           "/api/upload",          "/api/bye",
+    "/api/profiles/save", "/api/profiles/select", "/api/profiles/delete"};
+
+// The host part of a Host value: "host:port" loses the port, anything else
+// is kept whole (so "[::1]:80" keeps "[::1]" and fails below).
+std::string_view hostPart(std::string_view host) {
+  size_t colon = host.rfind(':');
+  if (colon == std::string_view::npos) return host;
+  std::string_view h = host.substr(0, colon);
+  if (h.empty() || h.front() == '[') {
+    // "[v6]:port" splits into the bracketed address.
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') return h.substr(1, h.size() - 2);
+    return host;
+  }
+  if (h.find(':') != std::string_view::npos) return host;  // a bare IPv6 address
+  return h;
+}
+
+}  // namespace
+
+bool isLoopbackOrigin(std::string_view o) {
+  return o.starts_with("http://127.0.0.1:") || o.starts_with("http://localhost:") ||
+         o == "http://127.0.0.1" || o == "http://localhost";
+}
+
+bool isPostOnly(std::string_view path) {
+  for (auto p : kPostOnly)
+    if (p == path) return true;
+  return false;
+}
+
+bool localOnly(const httplib::Request& req, httplib::Response& res) {
+  std::string_view host = hostPart(req.get_header_value("Host"));
+  if (host != "127.0.0.1" && host != "localhost") {
+    plainErr(res, "forbidden", 403);
+    return false;
+  }
+  if (req.has_header("Origin")) {
+    const std::string& origin = req.get_header_value("Origin");
+    if (!origin.empty() && origin != "null" && !isLoopbackOrigin(origin)) {
+      logf("rejected cross-origin request %s %s from %q", req.method, req.path, origin);
+      plainErr(res, "forbidden", 403);
+      return false;
+    }
+  }
+  const std::string& site = req.get_header_value("Sec-Fetch-Site");
+  if (site == "cross-site" || site == "same-site") {
+    logf("rejected %s request %s %s", site, req.method, req.path);
+    plainErr(res, "forbidden", 403);
+    return false;
+  }
+  if (isPostOnly(req.path) && req.method != "POST") {
+    plainErr(res, "POST required", 405);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace plm

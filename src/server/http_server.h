@@ -1,0 +1,72 @@
+// The program's HTTP server on the loopback address. Every request passes
+// the request guard and is then routed by an exact lookup of its path (no
+// pattern matching: "/api/export.csv" must not answer "/api/exportXcsv");
+// a path no route names goes to the fallback, the interface files.
+//
+// Bodies: a route states how large a body it accepts; a larger one is
+// refused before it is read, so no route can be made to buffer more than it
+// needs. Streaming routes (uploads) read their body themselves.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core/result.h"
+
+namespace plm {
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                         const httplib::ContentReader&)>;
+
+// The largest body a route accepts unless it says otherwise.
+constexpr size_t kDefaultBodyCap = 64 * 1024;
+
+class HttpServer {
+ public:
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens on 127.0.0.1:port; port 0 lets the system choose.
+  // Fails for a port outside 0..65535 and when the address is taken (a
+  // second bind of the same port must fail: that is how a second instance
+  // recognises the first).
+  Status listen(int port);
+  // The port actually bound (after listen).
+  int port() const { return port_; }
+
+  void handle(const std::string& path, Handler h, size_t bodyCap = kDefaultBodyCap);
+  void handleStream(const std::string& path, StreamHandler h);
+  void setFallback(Handler h);
+  // The largest body any streaming route accepts.
+  void setStreamLimit(size_t bytes);
+
+  // Serves on the bound listener until stop(); an error when serving fails.
+  Status serve();
+  void stop();
+
+ private:
+  struct Route {
+    Handler handler;
+    StreamHandler stream;
+    size_t bodyCap = kDefaultBodyCap;
+  };
+  const Route* find(const std::string& path) const;
+  void dispatch(const httplib::Request& req, httplib::Response& res) const;
+  httplib::Server::HandlerResponse preRoute(const httplib::Request& req,
+                                            httplib::Response& res) const;
+
+  std::unique_ptr<httplib::Server> svr_;
+  std::unordered_map<std::string, Route> routes_;
+  Handler fallback_;
+  int port_ = 0;
+};
+
+}  // namespace plm

@@ -1,0 +1,214 @@
+// The real executable in a home of its own, with a fake browser first on
+// PATH that records the arguments it was started with.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <cctype>
+#include <thread>
+
+#include "support/http_client.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+namespace plm {
+namespace {
+
+using test::nowMs;
+using test::Process;
+using test::readFile;
+using test::waitForText;
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::writeFile(dir_ / "bin/microsoft-edge",
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_BROWSER_ARGS\"\nexit 0\n", true);
+    std::filesystem::create_directories(dir_ / "home");
+  }
+
+  std::string dataDir() const { return dir_ / "config/Pellumor"; }
+  std::string logPath() const { return dataDir() + "/app.log"; }
+  std::string argsPath(int n) const { return dir_ / ("browser-args-" + std::to_string(n)); }
+
+  std::unique_ptr<Process> start(const std::vector<std::string>& args, int n = 1) {
+    std::string path = (dir_ / "bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    return std::make_unique<Process>(
+        test::pellumorPath(), args,
+        std::map<std::string, std::string>{{"HOME", dir_ / "home"},
+                                           {"XDG_CONFIG_HOME", dir_ / "config"},
+                                           {"PATH", path},
+                                           {"FAKE_BROWSER_ARGS", argsPath(n)}},
+        dir_ / ("stderr-" + std::to_string(n)));
+  }
+
+  // The port from the "listening on" line of process n (its standard error
+  // mirrors the log; the log file itself may still hold an earlier run).
+  int waitForPort(int n = 1, int timeoutMs = 5000) {
+    std::string err = dir_ / ("stderr-" + std::to_string(n));
+    if (!waitForText(err, "listening on http://127.0.0.1:", timeoutMs)) return 0;
+    std::string log = readFile(err);
+    const std::string key = "listening on http://127.0.0.1:";
+    size_t at = log.rfind(key);
+    std::string last;
+    for (size_t i = at + key.size(); i < log.size() && std::isdigit(log[i]); i++) last += log[i];
+    return last.empty() ? 0 : std::stoi(last);
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(AppTest, BadOptionPrintsUsageAndExitsTwo) {
+  auto p = start({"-bogus"});
+  ASSERT_TRUE(p->wait(5000));
+  EXPECT_EQ(p->exitCode(), 2);
+  std::string err = readFile(dir_ / "stderr-1");
+  EXPECT_NE(err.find("flag provided but not defined: -bogus"), std::string::npos) << err;
+  EXPECT_NE(err.find("-port int"), std::string::npos) << err;
+
+  auto h = start({"-h"}, 2);
+  ASSERT_TRUE(h->wait(5000));
+  EXPECT_EQ(h->exitCode(), 0);
+  EXPECT_NE(readFile(dir_ / "stderr-2").find("Usage of pellumor"), std::string::npos);
+}
+
+TEST_F(AppTest, PortZeroServesAndOpensTheWindowWithSixArguments) {
+  auto p = start({"-port", "0"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(waitForText(argsPath(1), "--disable-features", 5000));
+  std::string want = "--app=http://127.0.0.1:" + std::to_string(port) + "/\n" +
+                     "--user-data-dir=" + dataDir() + "/window\n" +
+                     "--no-first-run\n--no-default-browser-check\n--window-size=1440,920\n"
+                     "--disable-features=Translate\n";
+  EXPECT_EQ(readFile(argsPath(1)), want);
+  EXPECT_TRUE(waitForText(logPath(), "window: " + (dir_ / "bin/microsoft-edge"), 2000));
+  // The fake browser ends at once; that is logged and changes nothing else.
+  EXPECT_TRUE(waitForText(logPath(), "window launcher process exited after ", 3000));
+  EXPECT_EQ(test::get(port, "/").status, 200);
+  EXPECT_TRUE(p->running());
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(AppTest, ClosingTheStreamEndsTheProgramAboutEightSecondsLater) {
+  auto p = start({"-port", "0"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  test::Connection stream(port);
+  ASSERT_TRUE(stream.send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(stream.readUntil("retry: 2000\n\n", 3000));
+  EXPECT_NE(stream.received().find("Content-Type: text/event-stream"), std::string::npos);
+  ASSERT_TRUE(waitForText(logPath(), "page connected (1 open)", 2000));
+
+  long long closed = nowMs();
+  stream.close();
+  ASSERT_TRUE(waitForText(logPath(), "last page disconnected - exit in 8 s unless a page reconnects",
+                          3000));
+  long long noticed = nowMs();
+  EXPECT_LE(noticed - closed, 1200) << "the end of the stream was noticed late";
+
+  ASSERT_TRUE(p->wait(12000));
+  long long ended = nowMs();
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_GE(ended - noticed, 7000);
+  EXPECT_LE(ended - noticed, 10000);
+  EXPECT_NE(readFile(logPath()).find("window closed - exiting"), std::string::npos);
+}
+
+TEST_F(AppTest, FarewellWhileAnotherPageIsOpenDoesNotEndTheProgram) {
+  auto p = start({"-port", "0"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  test::Connection a(port), b(port);
+  for (auto* c : {&a, &b}) {
+    ASSERT_TRUE(c->send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_TRUE(c->readUntil("retry: 2000", 3000));
+  }
+  ASSERT_TRUE(waitForText(logPath(), "page connected (2 open)", 2000));
+  a.close();
+  EXPECT_EQ(test::post(port, "/api/bye", "{}").status, 204);
+  EXPECT_TRUE(waitForText(logPath(), "bye received (page hidden/closed) - exit in 8 s", 2000));
+  // GET cannot quit.
+  EXPECT_EQ(test::get(port, "/api/quit").status, 405);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+  EXPECT_TRUE(p->running());
+  EXPECT_EQ(readFile(logPath()).find("last page disconnected"), std::string::npos);
+  // A contact clears the farewell's deadline.
+  EXPECT_EQ(test::get(port, "/api/ping").status, 204);
+  EXPECT_TRUE(waitForText(logPath(), "page returned (reload) - exit cancelled", 2000));
+
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_NE(readFile(logPath()).find("quit requested by the window"), std::string::npos);
+}
+
+TEST_F(AppTest, SecondInstanceHandsOverToTheRunningOne) {
+  auto first = start({"-port", "0", "-nobrowser"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  auto second = start({"-port", std::to_string(port)}, 2);
+  ASSERT_TRUE(second->wait(5000));
+  EXPECT_EQ(second->exitCode(), 0);
+  std::string log = readFile(logPath());
+  // Both banners in the one log: the second instance did not rotate it.
+  size_t firstBanner = log.find("Pellumor 0.4.5 starting (linux/amd64)");
+  ASSERT_NE(firstBanner, std::string::npos);
+  EXPECT_NE(log.find("Pellumor 0.4.5 starting", firstBanner + 1), std::string::npos);
+  EXPECT_NE(log.find("port busy (listen tcp 127.0.0.1:" + std::to_string(port) +
+                     ": bind: address already in use) - opening existing instance"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(std::filesystem::exists(dataDir() + "/app.prev.log"));
+  EXPECT_TRUE(waitForText(argsPath(2), "--app=http://127.0.0.1:" + std::to_string(port) + "/", 3000));
+  EXPECT_TRUE(first->running());
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(first->wait(3000));
+}
+
+TEST_F(AppTest, LogRotatesAcrossThreeRuns) {
+  for (int run = 1; run <= 3; run++) {
+    auto p = start({"-port", "0", "-nobrowser"}, run);
+    int port = waitForPort(run);
+    ASSERT_GT(port, 0);
+    // The first run's port may come back; mark each run by a request.
+    test::rawRequest(port, test::buildRequest("GET", "/run" + std::to_string(run), "127.0.0.1",
+                                              {"Origin: http://run" + std::to_string(run)}));
+    EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+    ASSERT_TRUE(p->wait(3000));
+  }
+  std::string cur = readFile(logPath()), prev = readFile(dataDir() + "/app.prev.log");
+  EXPECT_NE(cur.find("http://run3"), std::string::npos);
+  EXPECT_EQ(cur.find("http://run2"), std::string::npos);
+  EXPECT_NE(prev.find("http://run2"), std::string::npos);
+  EXPECT_EQ(prev.find("http://run1"), std::string::npos);
+  EXPECT_EQ(cur.find("http://run1"), std::string::npos);
+}
+
+TEST_F(AppTest, LogAnswerHoldsTheLast400Lines) {
+  auto p = start({"-port", "0", "-nobrowser"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  // Each refused cross-origin request writes one line.
+  for (int i = 0; i < 1000; i++) {
+    test::rawRequest(port, test::buildRequest("GET", "/x", "127.0.0.1",
+                                              {"Origin: http://line" + std::to_string(i)}));
+  }
+  auto a = test::get(port, "/api/log");
+  ASSERT_EQ(a.status, 200);
+  auto j = nlohmann::json::parse(a.body);
+  EXPECT_EQ(j["version"], "0.4.5");
+  ASSERT_EQ(j["lines"].size(), 400u);
+  EXPECT_NE(j["lines"][0].get<std::string>().find("\"http://line600\""), std::string::npos);
+  EXPECT_NE(j["lines"][399].get<std::string>().find("\"http://line999\""), std::string::npos);
+  EXPECT_EQ(j["loading"]["active"], false);
+  EXPECT_FALSE(j["loading"].contains("path"));
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+}
+
+}  // namespace
+}  // namespace plm

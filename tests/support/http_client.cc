@@ -1,0 +1,183 @@
+#include "support/http_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+
+namespace plm::test {
+
+namespace {
+
+int connectTo(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t w = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+    if (w <= 0) return false;
+    off += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Reads what is available within the remaining time; false on EOF/timeout.
+bool readSome(int fd, std::string& buf, std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  deadline - std::chrono::steady_clock::now())
+                  .count();
+  if (left <= 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+  char tmp[65536];
+  ssize_t r = ::recv(fd, tmp, sizeof tmp, 0);
+  if (r <= 0) return false;
+  buf.append(tmp, static_cast<size_t>(r));
+  return true;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Parses the head; returns the offset of the body, or npos when incomplete.
+size_t parseHead(const std::string& buf, HttpAnswer& a) {
+  size_t end = buf.find("\r\n\r\n");
+  if (end == std::string::npos) return std::string::npos;
+  size_t lineEnd = buf.find("\r\n");
+  std::string status = buf.substr(0, lineEnd);
+  size_t sp = status.find(' ');
+  a.status = sp == std::string::npos ? 0 : std::atoi(status.c_str() + sp + 1);
+  size_t pos = lineEnd + 2;
+  a.headers.clear();
+  while (pos < end) {
+    size_t e = buf.find("\r\n", pos);
+    std::string line = buf.substr(pos, e - pos);
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string v = line.substr(colon + 1);
+      while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+      a.headers.emplace(lower(line.substr(0, colon)), v);
+    }
+    pos = e + 2;
+  }
+  return end + 4;
+}
+
+// Decodes a chunked body; false when incomplete.
+bool dechunk(const std::string& in, std::string& out) {
+  out.clear();
+  size_t pos = 0;
+  for (;;) {
+    size_t e = in.find("\r\n", pos);
+    if (e == std::string::npos) return false;
+    size_t n = std::stoul(in.substr(pos, e - pos), nullptr, 16);
+    pos = e + 2;
+    if (n == 0) return true;
+    if (pos + n + 2 > in.size()) return false;
+    out.append(in, pos, n);
+    pos += n + 2;
+  }
+}
+
+}  // namespace
+
+std::string HttpAnswer::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? "" : it->second;
+}
+
+HttpAnswer rawRequest(int port, const std::string& raw, int timeoutMs) {
+  HttpAnswer a;
+  int fd = connectTo(port);
+  if (fd < 0) return a;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string buf;
+  if (sendAll(fd, raw)) {
+    bool eof = false;
+    while (!eof) {
+      size_t bodyAt = parseHead(buf, a);
+      if (bodyAt != std::string::npos) {
+        std::string rest = buf.substr(bodyAt);
+        std::string cl = a.header("content-length");
+        if (!cl.empty() && rest.size() >= std::stoul(cl)) {
+          a.body = rest.substr(0, std::stoul(cl));
+          break;
+        }
+        if (a.header("transfer-encoding") == "chunked" && dechunk(rest, a.body)) break;
+        if (a.status == 204 || a.status == 304) break;
+      }
+      eof = !readSome(fd, buf, deadline);
+      if (eof) {
+        size_t at = parseHead(buf, a);
+        if (at == std::string::npos) {
+          a.status = 0;
+        } else if (a.header("transfer-encoding") == "chunked") {
+          dechunk(buf.substr(at), a.body);
+        } else {
+          a.body = buf.substr(at);
+        }
+      }
+    }
+  }
+  ::close(fd);
+  return a;
+}
+
+std::string buildRequest(const std::string& method, const std::string& target, const char* host,
+                         const std::vector<std::string>& headers, const std::string& body) {
+  std::string r = method + " " + target + " HTTP/1.1\r\n";
+  if (host) r += std::string("Host: ") + host + "\r\n";
+  for (const auto& h : headers) r += h + "\r\n";
+  if (!body.empty() || method == "POST") r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  r += "Connection: close\r\n\r\n";
+  r += body;
+  return r;
+}
+
+HttpAnswer get(int port, const std::string& target) {
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  return rawRequest(port, buildRequest("GET", target, host.c_str()));
+}
+
+HttpAnswer post(int port, const std::string& target, const std::string& body) {
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  return rawRequest(port, buildRequest("POST", target, host.c_str(), {}, body));
+}
+
+Connection::Connection(int port) : fd_(connectTo(port)) {}
+Connection::~Connection() { close(); }
+
+bool Connection::send(const std::string& data) { return fd_ >= 0 && sendAll(fd_, data); }
+
+bool Connection::readUntil(const std::string& needle, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (buf_.find(needle) == std::string::npos) {
+    if (!readSome(fd_, buf_, deadline)) return false;
+  }
+  return true;
+}
+
+void Connection::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace plm::test
