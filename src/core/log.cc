@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -137,7 +138,9 @@ std::vector<std::string> tailLog(size_t n) {
   int fd = dir.empty() ? -1 : plm_open(path.c_str(), flags);
   if (fd < 0) {
     int e = dir.empty() ? ENOENT : errno;
-    return {"open " + path + ": " + std::strerror(e)};
+    std::string why = std::strerror(e);
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return {"open " + path + ": " + why};
   }
   constexpr size_t kMaxLine = 1 << 20;
   std::deque<std::string> window;

@@ -210,5 +210,60 @@ TEST_F(AppTest, LogAnswerHoldsTheLast400Lines) {
   ASSERT_TRUE(p->wait(3000));
 }
 
+
+TEST_F(AppTest, BrowserThatCannotStartIsSkippedForTheNextCandidate) {
+  // Executable, but not a program: starting it fails.
+  test::writeFile(dir_ / "bin/microsoft-edge", "\x7f\x01garbage", true);
+  test::writeFile(dir_ / "bin/google-chrome",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_BROWSER_ARGS\"\n", true);
+  auto p = start({"-port", "0"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  EXPECT_TRUE(waitForText(argsPath(1), "--window-size=1440,920", 5000));
+  EXPECT_TRUE(waitForText(logPath(), "window: " + (dir_ / "bin/google-chrome"), 2000));
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+}
+
+TEST_F(AppTest, WithoutABrowserTheDefaultHandlerGetsTheAddress) {
+  std::filesystem::remove(dir_ / "bin/microsoft-edge");
+  test::writeFile(dir_ / "bin/xdg-open",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_BROWSER_ARGS\"\n", true);
+  // Only the fake folder: no real browser can be found.
+  auto p = std::make_unique<Process>(
+      test::pellumorPath(), std::vector<std::string>{"-port", "0"},
+      std::map<std::string, std::string>{{"HOME", dir_ / "home"},
+                                         {"XDG_CONFIG_HOME", dir_ / "config"},
+                                         {"PATH", dir_ / "bin"},
+                                         {"FAKE_BROWSER_ARGS", argsPath(1)}},
+      dir_ / "stderr-1");
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  EXPECT_TRUE(waitForText(argsPath(1), "http://127.0.0.1:" + std::to_string(port) + "/\n", 5000));
+  EXPECT_EQ(readFile(argsPath(1)), "http://127.0.0.1:" + std::to_string(port) + "/\n");
+  EXPECT_EQ(readFile(logPath()).find("window: "), std::string::npos);
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+}
+
+// Every open page holds a stream, and each stream a worker: many of them
+// must not leave ordinary requests waiting.
+TEST_F(AppTest, ManyOpenStreamsDoNotStarveRequests) {
+  auto p = start({"-port", "0", "-nobrowser"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<test::Connection>> streams;
+  for (int i = 0; i < 40; i++) {
+    streams.push_back(std::make_unique<test::Connection>(port));
+    ASSERT_TRUE(streams.back()->send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+  for (auto& s : streams) ASSERT_TRUE(s->readUntil("retry: 2000", 5000));
+  EXPECT_TRUE(waitForText(logPath(), "page connected (40 open)", 2000));
+  for (int i = 0; i < 10; i++) EXPECT_EQ(test::get(port, "/api/ping").status, 204);
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace plm
