@@ -265,5 +265,20 @@ TEST_F(AppTest, ManyOpenStreamsDoNotStarveRequests) {
   EXPECT_EQ(p->exitCode(), 0);
 }
 
+
+// A browser that never loads the page: the program gives up a little over
+// 180 seconds after it started serving.
+TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
+  long long started = nowMs();
+  auto p = start({"-port", "0"});
+  ASSERT_GT(waitForPort(), 0);
+  ASSERT_TRUE(p->wait(190000));
+  long long took = nowMs() - started;
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_GE(took, 180000);
+  EXPECT_LE(took, 186000);
+  EXPECT_NE(readFile(logPath()).find("no page for 180 s - exiting"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace plm

@@ -200,7 +200,7 @@ TEST_F(LogTest, UnopenableFileLeavesOnlyStandardError) {
 
   std::vector<std::string> tail = tailLog(400);
   ASSERT_EQ(tail.size(), 1u);
-  EXPECT_EQ(tail[0], "open " + (notDir / "app.log").string() + ": Not a directory");
+  EXPECT_EQ(tail[0], "open " + (notDir / "app.log").string() + ": not a directory");
 }
 
 TEST_F(LogTest, TailReturnsLastLinesOldestFirst) {
