@@ -1,0 +1,179 @@
+// The folder view: paths are resolved below the folder the view was opened
+// on. Symbolic links are followed (a card copy may use them), and the walk
+// guards against the loops they can make through folderIdentity.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "core/format.h"
+#include "core/sourcefs.h"
+
+namespace plm {
+
+namespace {
+
+std::string errnoText(int e) {
+  char buf[256];
+  // The GNU variant returns a pointer that may or may not be buf.
+  return std::string(strerror_r(e, buf, sizeof buf));
+}
+
+int64_t mtimeNs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+FileInfo infoOf(std::string name, const struct stat& st) {
+  FileInfo fi;
+  fi.Name = std::move(name);
+  fi.IsDir = S_ISDIR(st.st_mode);
+  fi.Size = fi.IsDir ? 0 : static_cast<int64_t>(st.st_size);
+  fi.ModTime = mtimeNs(st);
+  return fi;
+}
+
+std::string baseName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+class FolderFile : public SourceFile {
+ public:
+  FolderFile(int fd, std::string path, std::shared_ptr<std::atomic<bool>> closed)
+      : fd_(fd), path_(std::move(path)), closed_(std::move(closed)) {}
+  ~FolderFile() override { ::close(fd_); }
+
+  Result<FileInfo> stat() override {
+    if (*closed_) return closedErr();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Err(gofmt("%s: %s", path_, errnoText(errno)));
+    return infoOf(baseName(path_), st);
+  }
+
+  Result<size_t> read(char* buf, size_t n) override {
+    if (*closed_) return closedErr();
+    while (true) {
+      ssize_t r = ::read(fd_, buf, n);
+      if (r >= 0) return static_cast<size_t>(r);
+      if (errno == EINTR) continue;
+      return Err(gofmt("%s: %s", path_, errnoText(errno)));
+    }
+  }
+
+ private:
+  Err closedErr() const { return Err(gofmt("%s: source is closed", path_)); }
+
+  int fd_;
+  std::string path_;
+  std::shared_ptr<std::atomic<bool>> closed_;
+};
+
+class FolderFS : public SourceFS {
+ public:
+  explicit FolderFS(std::string dir) : dir_(std::move(dir)) {}
+
+  SourceKind kind() const override { return SourceKind::Folder; }
+  const std::string& label() const override { return dir_; }
+
+  Result<std::unique_ptr<SourceFile>> open(std::string_view path) const override {
+    auto full = resolve(path);
+    if (!full.ok()) return full.err();
+    // Non-blocking, so that a named pipe cannot stall the open; only
+    // regular files are read.
+    int fd = ::open(full->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Err(gofmt("%s: %s", path, errnoText(errno)));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      int e = errno;
+      ::close(fd);
+      return Err(gofmt("%s: %s", path, errnoText(e)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Err(gofmt("%s: %s", path, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::unique_ptr<SourceFile>(new FolderFile(fd, std::string(path), closed_));
+  }
+
+  Result<FileInfo> stat(std::string_view path) const override {
+    auto full = resolve(path);
+    if (!full.ok()) return full.err();
+    struct stat st;
+    if (::stat(full->c_str(), &st) != 0) return Err(gofmt("%s: %s", path, errnoText(errno)));
+    return infoOf(baseName(path), st);
+  }
+
+  Result<std::vector<FileInfo>> list(std::string_view dir) const override {
+    auto full = resolve(dir);
+    if (!full.ok()) return full.err();
+    int dfd = ::open(full->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return Err(gofmt("%s: %s", dir, errnoText(errno)));
+    DIR* d = ::fdopendir(dfd);
+    if (d == nullptr) {
+      int e = errno;
+      ::close(dfd);
+      return Err(gofmt("%s: %s", dir, errnoText(e)));
+    }
+    std::vector<FileInfo> out;
+    errno = 0;
+    while (struct dirent* de = ::readdir(d)) {
+      std::string name = de->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      // A dangling link is still an entry: show the link itself.
+      if (::fstatat(dfd, de->d_name, &st, 0) != 0 &&
+          ::fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // vanished meanwhile
+      }
+      out.push_back(infoOf(std::move(name), st));
+      errno = 0;
+    }
+    int e = errno;
+    ::closedir(d);  // closes dfd
+    if (e != 0) return Err(gofmt("%s: %s", dir, errnoText(e)));
+    std::sort(out.begin(), out.end(),
+              [](const FileInfo& a, const FileInfo& b) { return a.Name < b.Name; });
+    return out;
+  }
+
+  void close() override { *closed_ = true; }
+
+ protected:
+  std::string folderIdentity(std::string_view path) const override {
+    auto full = resolve(path);
+    struct stat st;
+    if (!full.ok() || ::stat(full->c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+
+ private:
+  Result<std::string> resolve(std::string_view path) const {
+    if (*closed_) return Err(gofmt("%s: source is closed", path));
+    if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
+    if (path == ".") return dir_;
+    std::string full = dir_;
+    if (full.empty() || full.back() != '/') full += '/';
+    full += path;
+    return full;
+  }
+
+  std::string dir_;
+  std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace
+
+Result<std::shared_ptr<SourceFS>> openFolderFS(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return Err(gofmt("%s: %s", dir, errnoText(errno)));
+  if (!S_ISDIR(st.st_mode)) return Err(gofmt("%s: not a folder", dir));
+  return std::shared_ptr<SourceFS>(std::make_shared<FolderFS>(dir));
+}
+
+}  // namespace plm

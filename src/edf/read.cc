@@ -1,0 +1,66 @@
+// ReadEDF: reading a file through a source view, whole or header only.
+#include "core/format.h"
+#include "core/progress.h"
+#include "edf/edf.h"
+#include "edf/number.h"
+
+namespace plm {
+
+namespace {
+
+Err tooLarge(const std::string& name) {
+  return Err(gofmt("%s: file larger than %d MB - refused", name, kMaxEDFBytes >> 20));
+}
+
+Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
+  // Learning the size first spares reading a file that will be refused.
+  if (auto st = file.stat(); st.ok() && st->Size > static_cast<int64_t>(kMaxEDFBytes)) {
+    return tooLarge(name);
+  }
+  auto bytes = readAtMost(file, kMaxEDFBytes + 1);
+  if (!bytes.ok()) return bytes.err();
+  if (bytes->size() > kMaxEDFBytes) return tooLarge(name);
+  return ParseEDF(name, *bytes, false);
+}
+
+Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
+  std::string header(256, '\0');
+  if (Status s = readFull(file, header.data(), 256); !s.ok()) {
+    return wrapErr(name + ": short header", s.err());
+  }
+  long long ns;
+  if (!parseInteger(field(std::string_view(header).substr(252, 4)), &ns)) ns = 0;
+  if (ns < 1 || ns > 512) return Err(gofmt("%s: bad signal count %d", name, ns));
+  const size_t headerLen = static_cast<size_t>(256 + 256 * ns);
+  header.resize(headerLen);
+  if (Status s = readFull(file, header.data() + 256, headerLen - 256); !s.ok()) {
+    return wrapErr(name + ": short signal header", s.err());
+  }
+  auto f = ParseEDF(name, header, true);
+  if (!f.ok()) return f;
+
+  // The header's count may be missing (-1 while recording) or larger than
+  // what the file holds: the file size decides.
+  auto st = file.stat();
+  if (st.ok()) {
+    int64_t recordSize = 0;
+    for (const EDFSignal& s : f->Signals) recordSize += 2 * static_cast<int64_t>(s.Samples);
+    if (recordSize > 0) {
+      int64_t data = st->Size - static_cast<int64_t>(headerLen);
+      int64_t fits = data > 0 ? data / recordSize : 0;
+      if (f->NumRecords < 1 || fits < f->NumRecords) f->NumRecords = fits;
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+Result<EDFFile> ReadEDF(const SourceFS& view, const std::string& name, bool headerOnly) {
+  auto done = progFile(name);  // completes when this function returns
+  auto file = view.open(name);
+  if (!file.ok()) return file.err();
+  return headerOnly ? readHeader(**file, name) : readWhole(**file, name);
+}
+
+}  // namespace plm

@@ -1,0 +1,3 @@
+plm_test(sourcefs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sourcefs_test.cc
+  LIBS plm_core libzip::zip)
