@@ -1,0 +1,134 @@
+// The shell against real data: the real cards opened with -data, a card
+// that appears in the scan folder while the page is open, and a generated
+// card large enough that the 3-second state poll sees its load running.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+
+// The generator lives in the same build tree as the program.
+const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
+// Nights of the generated card: enough that reading it takes well over the
+// poll interval.
+const BIG_NIGHTS = process.env.PELLUMOR_BIG_NIGHTS || '365';
+
+const CARDS = [
+  { dir: 'airsense10-autoset', model: 'AirSense 10 AutoSet', serial: '22201559950' },
+  { dir: 'aircurve10-vauto', model: 'AirCurve 10 VAuto', serial: '23222849021' },
+  { dir: 'airsense11-autoset', model: 'AirSense 11 AutoSet', serial: '23241877024' },
+];
+
+const plain = (s) => s.replace(/[\u2066\u2069]/g, '');
+
+describe('shell with real data', () => {
+  let browser;
+  let tmp;
+  before(async () => {
+    browser = await launchBrowser();
+    tmp = mkdtempSync(path.join(os.tmpdir(), 'pellumor-webdata-'));
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (tmp) rmSync(tmp, { recursive: true, force: true });
+  });
+
+  for (const card of CARDS) {
+    test(`-data ${card.dir}: device chip, days and the night view`, async () => {
+      const root = path.join(cardsDir(), card.dir);
+      const app = await startApp({ args: ['-data', root], startTimeoutMs: 120000 });
+      const { page, context, errors } = await browser.newPage();
+      try {
+        await openShell(page, app.url, { ack: true });
+        const r = await page.evaluate(() => ({
+          view: document.querySelector('#main').dataset.view,
+          chip: document.querySelector('#devchip').innerText,
+          days: S.days.length,
+          loaded: S.state.loaded,
+          os: document.documentElement.dataset.os,
+          version: document.querySelector('#ver').textContent,
+        }));
+        assert.equal(r.loaded, true);
+        assert.equal(r.view, 'daily', 'a loaded source opens the night view');
+        assert.deepEqual(plain(r.chip).split('\n').slice(0, 2), [card.model, `SN ${card.serial}`]);
+        assert.ok(r.days > 0, 'the day summaries were loaded');
+        assert.equal(r.os, 'linux');
+        assert.equal(r.version, 'v0.4.5');
+        // Every view is reachable now.
+        for (const v of ['overview', 'stats', 'report', 'doctor', 'device']) {
+          await page.evaluate((h) => { location.hash = h; }, '#/' + v);
+          await page.waitForFunction((n) => document.querySelector('#main').dataset.view === n, v);
+        }
+        await page.screenshot({ path: outFile(`data-${card.dir}.png`) });
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await app.stop();
+      }
+    });
+  }
+
+  test('a card appearing in the scan folder: toast, night view and card line', async () => {
+    const scan = path.join(tmp, 'scan');
+    const app = await startApp({ args: ['-scan', scan] });
+    const { page, context } = await browser.newPage();
+    try {
+      await openShell(page, app.url, { ack: true });
+      assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'import');
+      // Copied aside and renamed into place, so that the watcher never sees
+      // half a card.
+      const staging = path.join(tmp, 'staging');
+      cpSync(path.join(cardsDir(), CARDS[0].dir), staging, { recursive: true });
+      renameSync(staging, scan);
+      await page.waitForFunction(() => S.state && S.state.loaded && location.hash === '#/daily',
+        null, { timeout: 60000, polling: 200 });
+      assert.equal(await page.locator('#toast').innerText(),
+        `✓ SD-Karte geladen · ${CARDS[0].model} ${scan}`);
+      await page.waitForFunction(() => document.querySelector('#devchip').innerText.includes('Sicherung aktuell'),
+        null, { timeout: 60000, polling: 200 });
+      const lines = plain(await page.locator('#devchip').innerText()).split('\n');
+      assert.deepEqual(lines, [CARDS[0].model, `SN ${CARDS[0].serial}`,
+        `SD-Karte ${scan} · verbunden · nur lesend`, 'Sicherung aktuell']);
+    } finally {
+      await context.close();
+      await app.stop();
+    }
+  });
+
+  test('the loading panel shows a running load and goes when it ends', async () => {
+    assert.ok(existsSync(GENCARD), `card generator not built: ${GENCARD} (set PELLUMOR_GENCARD)`);
+    const big = path.join(tmp, 'big.zip');
+    const gen = spawnSync(GENCARD, ['-out', big, '-nights', BIG_NIGHTS, '-serial', 'BIGCARD1', '-seed', '7'],
+      { encoding: 'utf8' });
+    assert.equal(gen.status, 0, gen.stderr);
+
+    const app = await startApp();
+    const { page, context } = await browser.newPage();
+    try {
+      await openShell(page, app.url, { ack: true });
+      await page.click('#langsw button[data-lang="en"]');
+      const started = Date.now();
+      // Not awaited: the answer comes only when the load is over.
+      page.evaluate((p) => api('/api/open', { method: 'POST', body: JSON.stringify({ path: p }) }).catch(() => {}), big);
+      const panel = page.locator('#loadpanel');
+      await panel.waitFor({ timeout: 60000 }).catch(() => {
+        throw new Error(`no loading panel: the load took ${(Date.now() - started) / 1000} s, ` +
+          'shorter than the poll interval; raise PELLUMOR_BIG_NIGHTS');
+      });
+      const text = plain(await panel.innerText()).split('\n');
+      assert.equal(text[0], 'Reading data');
+      assert.equal(text[1], big);
+      assert.match(text[2], /^(Preparing|Daily values \(STR\.edf\)|Folders in DATALOG|File headers|Day summaries) · \d+\/\d+ · \d+ s$/);
+      await page.screenshot({ path: outFile('data-loading.png') });
+      await panel.waitFor({ state: 'detached', timeout: 600000 });
+      await page.waitForFunction(() => document.querySelector('#devchip').innerText.includes('BIGCARD1'),
+        null, { timeout: 10000, polling: 200 });
+      assert.equal(await page.evaluate(() => location.hash), '#/daily');
+    } finally {
+      await context.close();
+      await app.stop();
+    }
+  });
+});

@@ -1,0 +1,176 @@
+// Runs the real program in a home of its own and drives Debian's Chromium
+// against it. The program always finds a fake browser first on PATH, so it
+// never starts a real window of its own, even without -nobrowser.
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const REPO = path.resolve(here, '../..');
+export const BIN = process.env.PELLUMOR_BIN || path.join(REPO, 'build/src/app/pellumor');
+export const CHROMIUM = process.env.PELLUMOR_CHROMIUM || '/usr/bin/chromium';
+export const OUT = process.env.PELLUMOR_TEST_OUT || path.join(os.tmpdir(), 'pellumor-web-test-output');
+
+export function cardsDir() {
+  const dir = process.env.PELLUMOR_CARDS || path.resolve(REPO, '../shared/cards');
+  if (!existsSync(dir)) throw new Error(`the real cards are missing: ${dir} (set PELLUMOR_CARDS)`);
+  return dir;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Programs still running when this process ends, even by a crash, are
+// killed (with -nobrowser they would otherwise run forever), and their
+// homes removed.
+const running = new Set();
+const homes = new Set();
+process.on('exit', () => {
+  for (const p of running) {
+    try { p.kill('SIGKILL'); } catch (e) { /* already gone */ }
+  }
+  for (const d of homes) rmSync(d, { recursive: true, force: true });
+});
+
+// Starts the program. Options: args (extra command-line arguments),
+// window (true: run without -nobrowser, so that the exit watch runs),
+// startTimeoutMs. Resolves once the "listening on" line has appeared.
+export async function startApp({ args = [], window = false, startTimeoutMs = 20000 } = {}) {
+  if (!existsSync(BIN)) throw new Error(`program not built: ${BIN} (set PELLUMOR_BIN)`);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'pellumor-web-'));
+  homes.add(dir);
+  const bin = path.join(dir, 'bin');
+  mkdirSync(bin);
+  mkdirSync(path.join(dir, 'home'));
+  // Every browser name the launcher looks for, and the default-browser
+  // command: each exits at once, as a window that was closed.
+  for (const name of ['microsoft-edge', 'microsoft-edge-stable', 'google-chrome',
+    'google-chrome-stable', 'chromium', 'chromium-browser', 'xdg-open']) {
+    const f = path.join(bin, name);
+    writeFileSync(f, '#!/bin/sh\nexit 0\n');
+    chmodSync(f, 0o755);
+  }
+  const argv = ['-port', '0', ...(window ? [] : ['-nobrowser']), ...args];
+  const proc = spawn(BIN, argv, {
+    env: {
+      ...process.env,
+      HOME: path.join(dir, 'home'),
+      XDG_CONFIG_HOME: path.join(dir, 'config'),
+      PATH: bin + path.delimiter + (process.env.PATH || ''),
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.setEncoding('utf8');
+  proc.stderr.on('data', (s) => { stderr += s; });
+  running.add(proc);
+  const exited = new Promise((resolve) => {
+    proc.on('exit', (code, signal) => {
+      running.delete(proc);
+      resolve({ code, signal, at: Date.now() });
+    });
+  });
+  let exitInfo = null;
+  exited.then((e) => { exitInfo = e; });
+
+  const deadline = Date.now() + startTimeoutMs;
+  let url = null;
+  while (!url) {
+    const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(stderr);
+    if (m) {
+      url = m[1];
+    } else if (exitInfo) {
+      rmSync(dir, { recursive: true, force: true });
+      throw new Error(`program ended before listening (${exitInfo.code}):\n${stderr}`);
+    } else if (Date.now() > deadline) {
+      proc.kill('SIGKILL');
+      await exited;
+      rmSync(dir, { recursive: true, force: true });
+      throw new Error(`program did not listen within ${startTimeoutMs} ms:\n${stderr}`);
+    } else {
+      await sleep(50);
+    }
+  }
+
+  const app = {
+    url,
+    dir,
+    proc,
+    exited,
+    get log() { return stderr; },
+    get running() { return exitInfo === null; },
+    async waitForLog(text, timeoutMs = 10000) {
+      const end = Date.now() + timeoutMs;
+      while (!stderr.includes(text)) {
+        if (Date.now() > end) throw new Error(`log line ${JSON.stringify(text)} did not appear:\n${stderr}`);
+        await sleep(50);
+      }
+    },
+    // Ends the program if it still runs, and removes its home.
+    async stop() {
+      if (exitInfo === null) {
+        try { await fetch(url + 'api/quit', { method: 'POST' }); } catch (e) { /* already going */ }
+        const done = await Promise.race([exited, sleep(3000).then(() => null)]);
+        if (!done) {
+          proc.kill('SIGKILL');
+          await exited;
+        }
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
+
+// Debian's Chromium, headless. Playwright starts it with a new, empty
+// --user-data-dir of its own; each page gets a fresh context on top, so
+// every test begins without stored settings.
+export async function launchBrowser() {
+  const args = [
+    '--disable-dev-shm-usage', '--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  ];
+  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args });
+  return {
+    browser,
+    // A page in a context of its own; `errors` collects the page's
+    // uncaught exceptions.
+    async newPage() {
+      const context = await browser.newContext({
+        viewport: { width: 1440, height: 920 },
+        locale: 'de-DE',
+        // Far from UTC, so that a clock time read in local time shows.
+        timezoneId: 'America/New_York',
+      });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      return { page, context, errors };
+    },
+    async close() {
+      try { await browser.close(); } catch (e) { /* already gone */ }
+    },
+  };
+}
+
+// Opens the program's page and waits until the shell has drawn its first
+// view. With `ack` the purpose notice counts as acknowledged beforehand.
+export async function openShell(page, url, { ack = false, hash = '' } = {}) {
+  if (ack) {
+    await page.addInitScript(() => {
+      try { localStorage.setItem('plm.purposeAck', '1'); } catch (e) { /* about:blank */ }
+    });
+  }
+  await page.goto(url + hash);
+  await page.waitForSelector('#main[data-view]', { state: 'attached' });
+}
+
+export function outFile(name) {
+  mkdirSync(OUT, { recursive: true });
+  return path.join(OUT, name);
+}
+
+export { sleep };

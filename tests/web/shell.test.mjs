@@ -1,0 +1,578 @@
+// The interface shell in a real Chromium against the real program: first
+// start, languages, theme, routes, state display, presence and quitting.
+// Where a test needs a loaded source or a load in progress, it answers
+// /api/state in the browser itself; data.test.mjs does the same against a
+// real card.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+
+// Every dictionary key the interface uses.
+const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
+nav_device nav_profiles nav_help nav_import theme lang quit tour_start sd_card sd_live
+backup_run backup_ok from_backup cards_detected card_toast auto_hint no_data_title
+no_data_text drop_here choose_zip choose_folder browse_disk open up card_found loading
+loading_card stage_start stage_str stage_folders stage_headers stage_days slow_files
+open_failed resize_hint zoom_in zoom_out pan_left pan_right reset_view reset_view_hint
+charts_btn chart_hint reset_zoom prev next bookmark_label bookmark_saved bookmark_hint
+bookmarks notes note_ph save saved delete session sessions short_session settings
+event_list time type duration str_only no_usage device_ahi other_ann summary_only detail
+src_device src_curve src_device_hint src_curve_hint usage ahi events leak95 press spo2min
+median p95 max min mean min_short none range all days nights_used compliance avg_usage
+avg_ahi med_ahi ahi_per_night usage_per_night leak_trend press_trend calendar metric
+last_night last_n export_csv print mov_avg model serial product_code source ident
+setting_changes date value warnings diag_title diag_sub diag_btn ev_OA ev_CA ev_H ev_UA
+ev_RERA ev_CSR`.split(/\s+/);
+
+const PURPOSE_KEYS = ['bar', 'title', 'intro', 'items', 'ok', 'ref_title', 'ref_intro', 'ref_ahi',
+  'ref_usage', 'ref_leak', 'ref_btn', 'gen_title', 'gen_note', 'scale'];
+
+const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
+
+const LOADED = {
+  app: 'Pellumor',
+  version: '0.4.5',
+  os: 'linux',
+  loaded: true,
+  source: '/home/u/card',
+  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
+  profile: { id: '', name: '' },
+  loading: { active: false, done: 0, total: 0, seconds: 0 },
+  cards: [],
+  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
+};
+
+const EMPTY = {
+  app: 'Pellumor',
+  version: '0.4.5',
+  os: 'linux',
+  loaded: false,
+  profile: { id: '', name: '' },
+  loading: { active: false, done: 0, total: 0, seconds: 0 },
+  cards: [],
+  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
+};
+
+// Answers /api/state (and /api/overview) in the browser with whatever
+// `holder.state` holds at the moment of the request.
+async function fakeState(page, holder) {
+  await page.route('**/api/state', (r) => r.fulfill({ json: holder.state }));
+  await page.route('**/api/overview', (r) => r.fulfill({ json: { days: [] } }));
+}
+
+async function waitFor(page, fn, arg, timeout = 6000) {
+  await page.waitForFunction(fn, arg, { timeout, polling: 100 });
+}
+
+describe('interface shell', () => {
+  let app;
+  let browser;
+  before(async () => {
+    app = await startApp();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) await app.stop();
+  });
+
+  // A fresh context (no stored settings) per test.
+  async function withPage(fn) {
+    const { page, context, errors } = await browser.newPage();
+    try {
+      await fn(page);
+      assert.deepEqual(errors, [], 'uncaught errors in the page');
+    } finally {
+      await context.close();
+    }
+  }
+
+  test('first start: German, light, 90 days and the purpose dialog once', () => withPage(async (page) => {
+    await openShell(page, app.url);
+    const first = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      dir: document.documentElement.dir,
+      theme: document.documentElement.dataset.theme,
+      range: S.range,
+      bg: getComputedStyle(document.body).backgroundColor,
+      view: document.querySelector('#main').dataset.view,
+    }));
+    assert.deepEqual(first, {
+      lang: 'de', dir: 'ltr', theme: 'light', range: 90, bg: 'rgb(244, 248, 252)', view: 'import',
+    });
+    const dialog = page.locator('.pmodal');
+    await dialog.waitFor();
+    const texts = await page.evaluate(() => PURPOSE.T.de);
+    assert.equal(await dialog.locator('.pintro').textContent(), texts.intro);
+    assert.equal(await dialog.locator('li').count(), 7);
+    const ok = dialog.locator('button');
+    assert.equal(await ok.innerText(), 'Verstanden');
+    assert.ok(await ok.evaluate((b) => document.activeElement === b), 'the button has the focus');
+    await ok.click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => localStorage.getItem('plm.purposeAck')), '1');
+
+    await page.reload();
+    await page.waitForSelector('#main[data-view]', { state: 'attached' });
+    await sleep(500);
+    assert.equal(await page.locator('.pmodal').count(), 0, 'the dialog came back');
+    // The strip stays on every view.
+    assert.equal(await page.locator('#main > .purposebar').count(), 1);
+  }));
+
+  test('a stored language the dictionary lacks falls back to German', () => withPage(async (page) => {
+    await page.addInitScript(() => localStorage.setItem('plm.lang', '"it"'));
+    await openShell(page, app.url, { ack: true });
+    assert.equal(await page.evaluate(() => [S.lang, document.documentElement.lang].join()), 'de,de');
+  }));
+
+  test('dictionaries, help and purpose texts are complete in all three languages', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const r = await page.evaluate(() => {
+      const cards = {};
+      for (const l of ['de', 'en', 'fa']) {
+        const d = document.createElement('div');
+        d.innerHTML = HELP[l];
+        cards[l] = [...d.children].map((c) => c.classList.contains('card') && !!c.querySelector('h3'));
+      }
+      return { I18N, purpose: PURPOSE.T, cards, help: HELP };
+    });
+    for (const l of ['de', 'en', 'fa']) {
+      const dict = r.I18N[l];
+      assert.deepEqual(Object.keys(dict).sort(), [...KEYS].sort(), `keys of ${l}`);
+      for (const [k, v] of Object.entries(dict)) {
+        assert.ok(typeof v === 'string' && v.length > 0, `${l}.${k} is empty`);
+        assert.ok(!/[<>]/.test(v), `${l}.${k} holds markup`);
+        assert.ok(!/\{(?!n\})/.test(v) && (k === 'last_n') === v.includes('{n}'), `${l}.${k} placeholder`);
+      }
+      assert.deepEqual(r.cards[l], [true, true, true, true, true, true], `six help cards in ${l}`);
+      assert.deepEqual(Object.keys(r.purpose[l]).sort(), [...PURPOSE_KEYS].sort(), `purpose keys of ${l}`);
+      assert.equal(r.purpose[l].items.length, 7);
+    }
+    assert.equal(r.I18N.fa._dir, 'rtl');
+    assert.deepEqual([r.I18N.de._name, r.I18N.en._name, r.I18N.fa._name], ['Deutsch', 'English', 'فارسی']);
+    const persian = JSON.stringify([r.I18N.fa, r.purpose.fa, r.help.fa]);
+    assert.ok(!NON_LATIN_DIGITS.test(persian), 'Persian texts write numbers with Latin digits');
+  }));
+
+  test('language switch: every bound text, direction, side bar and digits', () => withPage(async (page) => {
+    const holder = { state: { ...LOADED, backup: { ...LOADED.backup, running: true, copied: 3, total: 10 } } };
+    await fakeState(page, holder);
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const bound = () => page.evaluate(() => ({
+      texts: [...document.querySelectorAll('[data-i18n]')].map((e) => [e.dataset.i18n, e.textContent]),
+      titles: [...document.querySelectorAll('[data-i18n-title]')].map((e) => [e.dataset.i18nTitle, e.title]),
+      heading: document.querySelector('#main h1').textContent,
+      bar: document.querySelector('#main > .purposebar').textContent,
+      pressed: [...document.querySelectorAll('#langsw button[aria-pressed="true"]')].map((b) => b.textContent),
+      dir: document.documentElement.dir,
+      lang: document.documentElement.lang,
+    }));
+    const dicts = await page.evaluate(() => ({ I18N, P: PURPOSE.T }));
+    let before = await bound();
+    assert.ok(before.texts.length >= 10 && before.titles.length >= 3);
+    for (const lang of ['en', 'fa', 'de']) {
+      await page.click(`#langsw button[data-lang="${lang}"]`);
+      const now = await bound();
+      const d = dicts.I18N[lang];
+      for (const [k, v] of now.texts) assert.equal(v, d[k], `text of ${k} in ${lang}`);
+      for (const [k, v] of now.titles) assert.equal(v, d[k], `tooltip of ${k} in ${lang}`);
+      for (let i = 0; i < now.texts.length; i++) {
+        assert.notEqual(now.texts[i][1], before.texts[i][1], `${now.texts[i][0]} did not change to ${lang}`);
+      }
+      assert.equal(now.heading, d.nav_help);
+      assert.ok(now.bar.includes(dicts.P[lang].bar));
+      assert.deepEqual(now.pressed, [lang.toUpperCase()]);
+      assert.equal(now.lang, lang);
+      assert.equal(now.dir, lang === 'fa' ? 'rtl' : 'ltr');
+      assert.equal(await page.evaluate(() => localStorage.getItem('plm.lang')), JSON.stringify(lang));
+      if (lang === 'fa') {
+        const geo = await page.evaluate(() => {
+          const side = document.querySelector('#side').getBoundingClientRect();
+          const main = document.querySelector('#main').getBoundingClientRect();
+          const a = document.querySelector('#nav a');
+          const icon = a.querySelector('svg').getBoundingClientRect();
+          const text = a.querySelector('span').getBoundingClientRect();
+          return {
+            sideRight: Math.round(side.right), width: innerWidth, sideLeftOfMain: side.left >= main.right - 1,
+            iconRightOfText: icon.left >= text.right, sideDir: getComputedStyle(document.querySelector('#side')).direction,
+            text: document.body.innerText,
+            date: fmtDateLong('2025-03-14'),
+          };
+        });
+        assert.equal(geo.sideRight, geo.width, 'the side bar sits at the right edge');
+        assert.ok(geo.sideLeftOfMain && geo.iconRightOfText, 'the side bar runs right to left');
+        assert.equal(geo.sideDir, 'rtl');
+        assert.ok(!NON_LATIN_DIGITS.test(geo.text), 'only Latin digits on the page');
+        assert.ok(geo.text.includes('v0.4.5') && geo.text.includes('22201559950') && geo.text.includes('3/10'));
+        assert.match(geo.date, /^\S+ 24 اسفند 1403 \(\u20662025-03-14\u2069\)$/);
+      }
+      before = now;
+    }
+    // The choice survives a reload.
+    await page.click('#langsw button[data-lang="fa"]');
+    await page.reload();
+    await page.waitForSelector('#main[data-view]', { state: 'attached' });
+    assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
+  }));
+
+  test('t falls back to German, English, then the key; last_n in English', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    await page.click('#langsw button[data-lang="en"]');
+    const r = await page.evaluate(() => {
+      const out = { lastN: t('last_n', { n: 30 }) };
+      const de = I18N.de.nav_help;
+      const en = I18N.en.nav_help;
+      S.lang = 'fa';
+      delete I18N.fa.nav_help;
+      out.toGerman = t('nav_help') === de;
+      delete I18N.de.nav_help;
+      out.toEnglish = t('nav_help') === en;
+      delete I18N.en.nav_help;
+      out.toKey = t('nav_help');
+      out.missing = t('no_such_key', { n: 1 });
+      return out;
+    });
+    assert.deepEqual(r, { lastN: 'Last 30 days', toGerman: true, toEnglish: true, toKey: 'nav_help', missing: 'no_such_key' });
+  }));
+
+  test('formatting: decimal sign per language, UTC clock times, dates', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const r = await page.evaluate(() => {
+      const ts = dayTs('2025-03-14') + 22 * 3600 + 7 * 60 + 31;
+      const row = () => [f1(3.333, 2), f1(2.25), f1(null), f1(NaN), f1(undefined, 0)];
+      const de = row();
+      S.lang = 'en';
+      const en = row();
+      const long = fmtDateLong('2025-03-14');
+      S.lang = 'de';
+      return {
+        de, en, long, longDe: fmtDateLong('2025-03-14'), bad: fmtDateLong('x'),
+        clock: [fmtT(ts), fmtHM(ts), tsDay(ts), dayTs('2025-03-14')],
+        hours: [fmtH(0), fmtH(-1), fmtH(undefined), fmtH(7.5), fmtH(1.9999), fmtH(0.004)],
+        esc: esc(`<a href="x">&'</a>`),
+      };
+    });
+    assert.deepEqual(r.de, ['3,33', '2,3', '—', '—', '—']);
+    assert.deepEqual(r.en, ['3.33', '2.3', '—', '—', '—']);
+    assert.deepEqual(r.clock, ['22:07:31', '22:07', '2025-03-14', 1741910400]);
+    assert.deepEqual(r.hours, ['0:00', '0:00', '0:00', '7:30', '2:00', '0:00']);
+    assert.equal(r.longDe, 'Freitag, 14. März 2025');
+    assert.match(r.long, /^Friday,? 14 March 2025$/);
+    assert.equal(r.bad, 'x');
+    assert.equal(r.esc, '&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;');
+  }));
+
+  test('api: the server\'s error text, else the status text', () => withPage(async (page) => {
+    await page.route('**/api/overview', (r) => r.fulfill({ status: 404, json: { error: 'no data loaded' } }));
+    await page.route('**/api/garbled', (r) => r.fulfill({ status: 500, body: '<html>oops' }));
+    await page.route('**/api/empty', (r) => r.fulfill({ status: 200, body: '' }));
+    await openShell(page, app.url, { ack: true });
+    const r = await page.evaluate(async () => {
+      const msg = (p) => api(p).then(() => 'ok', (e) => e.message);
+      return [await msg('/api/overview'), await msg('/api/garbled'), JSON.stringify(await api('/api/empty'))];
+    });
+    assert.deepEqual(r, ['no data loaded', 'Internal Server Error', '{}']);
+  }));
+
+  test('theme switch redraws with the dark tokens and is kept', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const look = () => page.evaluate(() => ({
+      theme: document.documentElement.dataset.theme,
+      bg: css('--bg'),
+      body: getComputedStyle(document.body).backgroundColor,
+      card: getComputedStyle(document.querySelector('.empty')).backgroundColor,
+      axis: axisStyle().stroke,
+      grid: axisStyle().grid.stroke,
+    }));
+    await page.click('#themeBtn');
+    assert.deepEqual(await look(), {
+      theme: 'dark', bg: '#071426', body: 'rgb(7, 20, 38)', card: 'rgb(15, 38, 69)',
+      axis: '#9db1ca', grid: 'rgba(160,190,230,.10)',
+    });
+    await page.reload();
+    await page.waitForSelector('#main[data-view]', { state: 'attached' });
+    assert.equal((await look()).theme, 'dark');
+    await page.click('#themeBtn');
+    const light = await look();
+    assert.deepEqual([light.theme, light.body, light.axis], ['light', 'rgb(244, 248, 252)', '#56687d']);
+  }));
+
+  test('without a source: other views show the import view; help and profiles work', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const at = async (hash) => {
+      await page.evaluate((h) => { location.hash = h; }, hash);
+      await waitFor(page, (h) => location.hash === h, hash);
+      return page.evaluate(() => ({
+        view: document.querySelector('#main').dataset.view,
+        active: [...document.querySelectorAll('#nav a.active')].map((a) => a.dataset.view),
+        bar: document.querySelectorAll('#main > .purposebar').length,
+        last: document.querySelector('#main').lastElementChild.className,
+      }));
+    };
+    for (const hash of ['#/overview', '#/daily/2025-01-01', '#/stats', '#/report', '#/doctor', '#/device', '#/nothing']) {
+      assert.deepEqual(await at(hash), { view: 'import', active: ['import'], bar: 1, last: 'purposebar' }, hash);
+    }
+    assert.deepEqual(await at('#/help'), { view: 'help', active: ['help'], bar: 1, last: 'purposebar' });
+    assert.ok(await page.locator('#purpose').isVisible(), 'the purpose card is on the help page');
+    assert.deepEqual(await at('#/profiles'), { view: 'profiles', active: ['profiles'], bar: 1, last: 'purposebar' });
+    // A click in the navigation routes too.
+    await page.click('#nav a[data-view="help"]');
+    await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
+  }));
+
+  test('help texts name the running platform\'s places', () => withPage(async (page) => {
+    const holder = { state: { ...EMPTY, os: 'linux' } };
+    await fakeState(page, holder);
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    for (const lang of ['de', 'en', 'fa']) {
+      await page.click(`#langsw button[data-lang="${lang}"]`);
+      const text = await page.locator('.helptext').innerText();
+      assert.ok(text.includes('~/.config/Pellumor/app.log') && text.includes('/media'), `Linux places in ${lang}`);
+      assert.ok(!text.includes('%APPDATA%') && !text.includes('SmartScreen') && !/D: /.test(text), `no Windows places in ${lang}`);
+    }
+    holder.state = { ...EMPTY, os: 'windows' };
+    await waitFor(page, () => document.documentElement.dataset.os === 'windows');
+    const text = await page.locator('.helptext').innerText();
+    assert.ok(text.includes('%APPDATA%\\Pellumor\\app.log') && text.includes('SmartScreen') && text.includes('D:'));
+    assert.ok(!text.includes('~/.config'));
+  }));
+
+  test('device chip, card and backup lines from the state', () => withPage(async (page) => {
+    const holder = { state: EMPTY };
+    await fakeState(page, holder);
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const chip = page.locator('#devchip');
+    assert.equal(await chip.innerText(), 'Keine Daten geladen');
+    assert.equal(await page.locator('#ver').innerText(), 'v0.4.5');
+
+    // A card appears: reload, toast naming it, night view.
+    holder.state = {
+      ...LOADED,
+      source: '/media/u/SDCARD',
+      fromCard: { root: '/media/u/SDCARD', model: 'AirSense 10 AutoSet', serial: '22201559950' },
+      backup: { ...LOADED.backup, running: true, dir: '/x/cards/22201559950', copied: 12, total: 40 },
+    };
+    await waitFor(page, () => location.hash === '#/daily' && document.querySelector('#main').dataset.view === 'daily');
+    assert.equal(await page.locator('#toast').innerText(), '✓ SD-Karte geladen · AirSense 10 AutoSet /media/u/SDCARD');
+    const lines = (await chip.innerText()).replace(/[\u2066\u2069]/g, '').split('\n');
+    assert.deepEqual(lines, ['AirSense 10 AutoSet', 'SN 22201559950',
+      'SD-Karte /media/u/SDCARD · verbunden · nur lesend', 'Sicherung läuft 12/40']);
+    assert.equal(await chip.locator('.dot.run').count(), 1);
+
+    // The card is pulled and its backup shown; the backup has finished.
+    holder.state = {
+      ...LOADED,
+      device: { model: '', serial: '' },
+      source: '/x/cards/22201559950',
+      backup: { ...LOADED.backup, dir: '/x/cards/22201559950/', finished: '2025-03-01 22:10:05' },
+    };
+    await waitFor(page, () => document.querySelector('#devchip').innerText.includes('Aus der Sicherung'));
+    assert.deepEqual((await chip.innerText()).replace(/[\u2066\u2069]/g, '').split('\n'),
+      ['ResMed', 'SN —', 'Aus der Sicherung (Karte nicht eingesteckt)', 'Sicherung aktuell']);
+
+    // A failed backup shows its message.
+    holder.state = { ...holder.state, backup: { ...holder.state.backup, finished: '', error: 'copy failed: disk full' } };
+    await waitFor(page, () => document.querySelector('#devchip .dot.bad') !== null);
+    assert.ok((await chip.innerText()).includes('copy failed: disk full'));
+  }));
+
+  test('loading panel appears while a load runs and goes when it ends', () => withPage(async (page) => {
+    const holder = { state: EMPTY };
+    await fakeState(page, holder);
+    await openShell(page, app.url, { ack: true });
+    await page.click('#langsw button[data-lang="en"]');
+    holder.state = {
+      ...EMPTY,
+      loading: {
+        active: true, path: '/media/u/SDCARD', stage: 'headers', done: 250, total: 1000, seconds: 12.4,
+        slow: ['a.edf (12s)', 'b.edf (13s)', 'c.edf (14s)', 'd.edf (15s)'],
+      },
+    };
+    const panel = page.locator('#loadpanel');
+    await panel.waitFor({ timeout: 5000 });
+    const text = (await panel.innerText()).replace(/[\u2066\u2069]/g, '');
+    assert.deepEqual(text.split('\n'), ['Reading data', '/media/u/SDCARD', 'File headers · 250/1000 · 12 s',
+      'Files that are slow to read', 'a.edf (12s)', 'b.edf (13s)', 'c.edf (14s)']);
+    assert.equal(await panel.locator('.lp-bar i').evaluate((e) => e.style.width), '25%');
+    await page.screenshot({ path: outFile('loading-en-light.png') });
+
+    holder.state = { ...holder.state, loading: { active: true, path: '/p', stage: 'start', done: 0, total: 0, seconds: 0.2 } };
+    await waitFor(page, () => document.querySelector('#loadpanel').innerText.includes('Preparing'));
+    assert.equal(await panel.locator('.lp-bar i').evaluate((e) => e.style.width), '0%');
+
+    holder.state = { ...EMPTY, loading: { active: false, path: '/p', stage: 'days', done: 5, total: 5, seconds: 0 } };
+    await panel.waitFor({ state: 'detached', timeout: 5000 });
+  }));
+
+  test('chart helpers: UTC axis, shared tooltip, width following, destruction', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const setup = await page.evaluate(() => {
+      const box = document.createElement('div');
+      box.id = 'testchart';
+      box.style.width = '600px';
+      document.querySelector('#main .view').prepend(box);
+      const t0 = dayTs('2025-03-14') + 22 * 3600;
+      const u = new uPlot({
+        width: 600, height: 200, tzDate, legend: { show: false },
+        axes: [axisStyle(), axisStyle()],
+        series: [{}, { stroke: css('--c-flow') }],
+        plugins: [tooltipPlugin((i) => (i === 1 ? `<b>${fmtT(t0 + 60)}</b>` : ''))],
+      }, [[t0, t0 + 60, t0 + 120], [1, 2, 3]], box);
+      S.charts.push(u);
+      autoSize(u, box);
+      return { hour: tzDate(t0).getHours(), t0 };
+    });
+    // Positions once the chart has laid out its scales.
+    await page.waitForFunction(() => Number.isFinite(S.charts[0].valToPos(S.charts[0].data[0][1], 'x')));
+    Object.assign(setup, await page.evaluate(() => {
+      const u = S.charts[0];
+      const r = u.over.getBoundingClientRect();
+      return { x1: r.left + u.valToPos(u.data[0][1], 'x'), x0: r.left + u.valToPos(u.data[0][0], 'x'), y: r.top + 50 };
+    }));
+    assert.equal(setup.hour, 22, 'the chart reads times with the UTC fields');
+    await page.mouse.move(setup.x1, setup.y);
+    const tip = page.locator('#ctip');
+    await tip.waitFor();
+    assert.equal(await tip.innerText(), '22:01:00');
+    const pos = await tip.boundingBox();
+    assert.deepEqual([Math.round(pos.x - setup.x1), Math.round(pos.y - setup.y)], [14, 14]);
+    await page.mouse.move(setup.x0, setup.y);
+    await tip.waitFor({ state: 'hidden' });
+    await page.mouse.move(setup.x1, setup.y);
+    await tip.waitFor();
+    await page.mouse.move(5, 5);
+    await tip.waitFor({ state: 'hidden' });
+
+    await page.evaluate(() => { document.querySelector('#testchart').style.width = '400px'; });
+    await page.waitForFunction(() => S.charts[0].width === 400);
+    const gone = await page.evaluate(() => {
+      destroyCharts();
+      return [S.charts.length, document.querySelectorAll('#testchart .uplot').length];
+    });
+    assert.deepEqual(gone, [0, 0]);
+  }));
+
+  test('marker lines: off by default, checked when read, typed with a comma', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const read = () => page.evaluate(() => ({
+      refs: PURPOSE.refs(), on: ['ahi', 'usage', 'leak'].map((k) => PURPOSE.ref(k) ?? 'off'),
+    }));
+    assert.deepEqual(await read(), {
+      refs: { ahi: { on: false, v: 5, u: '/h' }, usage: { on: false, v: 4, u: 'h' }, leak: { on: false, v: 24, u: 'L/min' } },
+      on: ['off', 'off', 'off'],
+    });
+    await page.evaluate(() => localStorage.setItem('plm.refs', JSON.stringify({
+      ahi: { on: 1, v: 1000 }, usage: { on: true, v: -1, u: 'x' }, leak: { on: true, v: '12' },
+    })));
+    assert.deepEqual((await read()).on, [5, 4, 24]);
+    await page.evaluate(() => localStorage.setItem('plm.refs', '{"ahi":{"on":true,"v":0}}'));
+    assert.deepEqual((await read()).on, [0, 'off', 'off']);
+    await page.evaluate(() => localStorage.removeItem('plm.refs'));
+
+    // The help page's form: German decimal comma, empty and out-of-range
+    // input keep the stored value.
+    await page.evaluate(() => { location.hash = '#/profiles'; location.hash = '#/help'; });
+    await page.waitForFunction(() => document.querySelector('#main').dataset.view === 'help');
+    const field = page.locator('input[data-refv="leak"]');
+    const typeIn = async (text) => {
+      await field.fill(text);
+      await field.press('Tab');
+      return (await read()).refs.leak;
+    };
+    await page.check('input[data-ref="leak"]');
+    assert.equal(await page.locator('#toast').innerText(), '✓ Gespeichert');
+    assert.deepEqual(await typeIn('7,5'), { on: true, v: 7.5, u: 'L/min' });
+    assert.deepEqual(await typeIn(''), { on: true, v: 7.5, u: 'L/min' });
+    assert.deepEqual(await typeIn('1000'), { on: true, v: 7.5, u: 'L/min' });
+    assert.deepEqual(await typeIn('0'), { on: true, v: 0, u: 'L/min' });
+
+    // The popover: below its anchor, right edges aligned, one at a time,
+    // closed by a press outside.
+    const geo = await page.evaluate(() => {
+      const a = document.createElement('button');
+      a.textContent = 'anchor';
+      a.style.cssText = 'position:fixed;top:100px;left:900px;width:120px;height:30px';
+      document.body.appendChild(a);
+      PURPOSE.refPop(a, () => {});
+      PURPOSE.refPop(a, () => {});
+      const pops = document.querySelectorAll('.pop.refpop');
+      const r = pops[0].getBoundingClientRect();
+      return { n: pops.length, right: r.right, top: r.top, heading: pops[0].querySelector('h4').textContent };
+    });
+    assert.deepEqual(geo, { n: 1, right: 1020, top: 136, heading: 'Markierungslinien (optional)' });
+    await page.mouse.click(300, 600);
+    assert.equal(await page.locator('.pop.refpop').count(), 0);
+  }));
+
+  test('screenshots of the shell in every language and theme', () => withPage(async (page) => {
+    const holder = { state: { ...LOADED, fromCard: { root: '/media/u/SDCARD', model: 'AirSense 10 AutoSet' }, source: '/media/u/SDCARD' } };
+    await fakeState(page, holder);
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    for (const theme of ['light', 'dark']) {
+      for (const lang of ['de', 'en', 'fa']) {
+        await page.click(`#langsw button[data-lang="${lang}"]`);
+        if (await page.evaluate(() => document.documentElement.dataset.theme) !== theme) await page.click('#themeBtn');
+        await page.evaluate(() => document.fonts.ready);
+        await page.screenshot({ path: outFile(`shell-${lang}-${theme}.png`) });
+      }
+    }
+    // The first-start dialog, right to left.
+    await page.evaluate(() => PURPOSE.showOnce(true));
+    assert.equal(await page.locator('.pmodal').getAttribute('dir'), 'rtl');
+    await page.screenshot({ path: outFile('purpose-fa-dark.png') });
+  }));
+});
+
+describe('program lifetime', () => {
+  let browser;
+  before(async () => { browser = await launchBrowser(); });
+  after(async () => { if (browser) await browser.close(); });
+
+  test('the quit button ends the program', async () => {
+    const app = await startApp();
+    const { page, context } = await browser.newPage();
+    try {
+      await openShell(page, app.url, { ack: true });
+      await page.click('#quitBtn');
+      const end = await Promise.race([app.exited, sleep(5000).then(() => null)]);
+      assert.ok(end, 'the program still runs 5 s after the quit button');
+      assert.equal(end.code, 0);
+      assert.ok(app.log.includes('quit requested by the window'));
+      if (!page.isClosed()) {
+        await waitFor(page, () => document.body.innerText.includes('Pellumor') && document.body.innerText.includes('✓'));
+      }
+    } finally {
+      await context.close();
+      await app.stop();
+    }
+  });
+
+  test('a reload keeps the program; closing the page ends it about 8 s later', async () => {
+    const app = await startApp({ window: true });
+    const { page, context } = await browser.newPage();
+    try {
+      await openShell(page, app.url, { ack: true });
+      await app.waitForLog('page connected (1 open)');
+
+      await page.reload();
+      await page.waitForSelector('#main[data-view]', { state: 'attached' });
+      await app.waitForLog('exit cancelled');
+      await sleep(9500);
+      assert.ok(app.running, `the program ended after a reload:\n${app.log}`);
+
+      const closed = Date.now();
+      await page.close();
+      const end = await Promise.race([app.exited, sleep(15000).then(() => null)]);
+      assert.ok(end, `the program still runs 15 s after the page closed:\n${app.log}`);
+      const took = (end.at - closed) / 1000;
+      assert.ok(took >= 6.5 && took <= 10.5, `ended ${took} s after the page closed`);
+      assert.equal(end.code, 0);
+      assert.ok(app.log.includes('window closed - exiting'));
+      assert.ok(app.log.includes('bye received'), 'the farewell beacon arrived');
+    } finally {
+      await context.close();
+      await app.stop();
+    }
+  });
+});

@@ -1,0 +1,264 @@
+// What Pellumor is for, and the user's own marker lines.
+//
+// The display rule for the whole interface: Pellumor only reads stored
+// device data, computes traceable figures from it (sums, means, medians,
+// percentiles) and shows them. It rates no one's values, makes no
+// diagnosis, gives no therapy or settings recommendation and gives no
+// warnings; values are never coloured as good or abnormal. The marker lines
+// below are the only reference values in the program: chosen by the user,
+// off by default, drawn neutral grey and dashed.
+'use strict';
+
+const PURPOSE = (() => {
+  const T = {
+    de: {
+      bar: 'Pellumor ist ein Programm zum Ansehen und Verstehen gespeicherter Gerätedaten: Es bewertet keine Werte, stellt keine Diagnose und gibt keine Empfehlung zu Therapie oder Einstellungen.',
+      title: 'Zweckbestimmung',
+      intro: 'Bitte vor der Nutzung lesen',
+      items: [
+        'Pellumor liest die Daten, die Ihr Therapiegerät auf seiner SD-Karte gespeichert hat, ausschließlich lesend und zeigt sie als Zahlen, Tabellen und Kurven.',
+        'Alle Kennzahlen werden aus diesen Daten berechnet (Summen, Mittelwerte, Mediane, Perzentile). Die Ereignisse (OA, CA, H, UA, RERA, CSR) hat das Gerät erkannt; Pellumor zählt sie nur.',
+        'Ihre Werte werden nicht bewertet: keine Ampelfarben, keine Einstufung als gut oder auffällig, keine Warnungen, keine Zielwerte.',
+        'Erklärungen und Begriffe sind allgemeine Informationen zum Lernen, wie in einem Lehrbuch. Sie beziehen sich nie auf Ihre Werte.',
+        'Pellumor stellt keine Diagnose, ersetzt keine ärztliche Untersuchung und gibt keine Empfehlung zu Therapie, Druck oder Einstellungen. Diese legt allein Ihre behandelnde Ärztin oder Ihr behandelnder Arzt fest.',
+        'Bei Beschwerden oder Fragen zu Ihrer Therapie wenden Sie sich bitte an Ihre Ärztin oder Ihren Arzt.',
+        'Pellumor ist kein Medizinprodukt und wurde nicht als solches geprüft oder zugelassen.',
+      ],
+      ok: 'Verstanden',
+      ref_title: 'Markierungslinien (optional)',
+      ref_intro: 'Eigene waagerechte Hilfslinien zum Ablesen: neutral grau, anfangs ausgeschaltet, ohne jede Bewertung; den Wert wählen Sie selbst.',
+      ref_ahi: 'AHI-Diagramme (/h)',
+      ref_usage: 'Nutzungsdiagramme (h)',
+      ref_leak: 'Leckagediagramme (L/min)',
+      ref_btn: 'Markierungslinien',
+      gen_title: 'Allgemeine Informationen zum Lernen',
+      gen_note: 'Allgemeines Wissen – bezieht sich nicht auf Ihre Werte.',
+      scale: 'Farbstärke = Größe des Werts im gewählten Zeitraum (keine Bewertung)',
+    },
+    en: {
+      bar: 'Pellumor is a program for viewing and learning about stored device data: it assesses no values, makes no diagnosis and gives no therapy or settings recommendation.',
+      title: 'Intended purpose',
+      intro: 'Please read before use',
+      items: [
+        'Pellumor reads the data that your therapy device stored on its SD card, strictly read-only, and shows them as numbers, tables and curves.',
+        'All figures are computed from these data (sums, means, medians, percentiles). The events (OA, CA, H, UA, RERA, CSR) were detected by the device; Pellumor only counts them.',
+        'Your values are not assessed: no traffic-light colours, no rating as good or abnormal, no warnings, no targets.',
+        'Explanations and terms are general information for learning, like a textbook. They never refer to your values.',
+        'Pellumor makes no diagnosis, does not replace a medical examination and gives no recommendation on therapy, pressure or settings. These are set by your treating physician alone.',
+        'If you have symptoms or questions about your therapy, please contact your physician.',
+        'Pellumor is not a medical device and has not been tested or approved as one.',
+      ],
+      ok: 'Understood',
+      ref_title: 'Marker lines (optional)',
+      ref_intro: 'Your own horizontal guide lines for reading values: neutral grey, off at first, assessing nothing; you choose the value.',
+      ref_ahi: 'AHI charts (/h)',
+      ref_usage: 'Usage charts (h)',
+      ref_leak: 'Leak charts (L/min)',
+      ref_btn: 'Marker lines',
+      gen_title: 'General information for learning',
+      gen_note: 'General knowledge – does not refer to your values.',
+      scale: 'Colour strength = size of the value within the chosen period (no assessment)',
+    },
+    fa: {
+      bar: 'Pellumor برنامه‌ای برای مشاهده و شناخت داده‌های ذخیره‌شدهٔ دستگاه است: هیچ مقداری را ارزیابی نمی‌کند، تشخیص نمی‌دهد و هیچ توصیه‌ای دربارهٔ درمان یا تنظیمات نمی‌کند.',
+      title: 'هدف کاربرد',
+      intro: 'لطفاً پیش از استفاده بخوانید',
+      items: [
+        'Pellumor داده‌هایی را که دستگاه درمانی شما روی کارت SD ذخیره کرده است، فقط می‌خواند و آن‌ها را به شکل عدد، جدول و منحنی نشان می‌دهد.',
+        'همهٔ شاخص‌ها از همین داده‌ها محاسبه می‌شوند (مجموع، میانگین، میانه، صدک). رویدادها (OA،\u00a0CA،\u00a0H،\u00a0UA،\u00a0RERA،\u00a0CSR) را خود دستگاه تشخیص داده است و Pellumor فقط آن‌ها را می‌شمارد.',
+        'مقادیر شما ارزیابی نمی‌شوند: نه رنگ‌های چراغ راهنمایی، نه درجه‌بندی خوب یا غیرعادی، نه هشدار و نه مقدار هدف.',
+        'توضیحات و اصطلاحات، اطلاعات عمومی برای یادگیری‌اند، مانند یک کتاب درسی، و هرگز به مقادیر شما اشاره ندارند.',
+        'Pellumor تشخیص نمی‌دهد، جای معاینهٔ پزشکی را نمی‌گیرد و هیچ توصیه‌ای دربارهٔ درمان، فشار یا تنظیمات نمی‌کند. این‌ها را فقط پزشک معالج شما تعیین می‌کند.',
+        'اگر علائمی دارید یا دربارهٔ درمان خود پرسشی دارید، لطفاً با پزشک خود تماس بگیرید.',
+        'Pellumor وسیلهٔ پزشکی نیست و به‌عنوان وسیلهٔ پزشکی آزموده یا تأیید نشده است.',
+      ],
+      ok: 'متوجه شدم',
+      ref_title: 'خطوط نشانه (اختیاری)',
+      ref_intro: 'خطوط افقی راهنمای شخصی برای خواندن مقادیر: خاکستری و خنثی، در آغاز خاموش و بدون هیچ ارزیابی؛ مقدار را خودتان انتخاب می‌کنید.',
+      ref_ahi: 'نمودارهای AHI (/h)',
+      ref_usage: 'نمودارهای استفاده (h)',
+      ref_leak: 'نمودارهای نشتی (L/min)',
+      ref_btn: 'خطوط نشانه',
+      gen_title: 'اطلاعات عمومی برای یادگیری',
+      gen_note: 'دانش عمومی – به مقادیر شما مربوط نیست.',
+      scale: 'شدت رنگ = بزرگی مقدار در بازهٔ انتخاب‌شده (بدون ارزیابی)',
+    },
+  };
+
+  // Fixed order of the marker lines, with their defaults.
+  const REFS = [
+    { key: 'ahi', on: false, v: 5, u: '/h', label: 'ref_ahi' },
+    { key: 'usage', on: false, v: 4, u: 'h', label: 'ref_usage' },
+    { key: 'leak', on: false, v: 24, u: 'L/min', label: 'ref_leak' },
+  ];
+  const REFS_KEY = 'plm.refs';
+  const ACK_KEY = 'plm.purposeAck';
+
+  const escape = (s) => String(s ?? '').replace(/[&<>"']/g, (c) => (
+    { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+
+  // The interface's language; the shell's state record may not exist yet
+  // while the scripts load.
+  function lang() {
+    const l = (typeof S !== 'undefined' && S && S.lang) || 'de';
+    return T[l] ? l : 'de';
+  }
+
+  function tx(key) {
+    const v = T[lang()][key];
+    return v === undefined ? T.de[key] : v;
+  }
+
+  const okValue = (v) => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v < 1000;
+
+  function refs() {
+    let stored = null;
+    try { stored = JSON.parse(localStorage.getItem(REFS_KEY) || 'null'); } catch (e) { stored = null; }
+    const out = {};
+    for (const d of REFS) {
+      const e = stored && typeof stored === 'object' ? stored[d.key] : null;
+      const ok = e && typeof e === 'object';
+      out[d.key] = {
+        on: ok ? !!e.on : d.on,
+        v: ok && okValue(e.v) ? e.v : d.v,
+        u: d.u,
+      };
+    }
+    return out;
+  }
+
+  function setRefs(table) {
+    try { localStorage.setItem(REFS_KEY, JSON.stringify(table)); } catch (e) { /* storage may be off */ }
+  }
+
+  function ref(key) {
+    const r = refs()[key];
+    return r && r.on ? r.v : undefined;
+  }
+
+  // The value fields are text fields: a number field of the browser drops
+  // a decimal comma ("7,5" became 75), and the comma must count as the
+  // decimal sign. Values from 0 up to but excluding 1000 are taken.
+  function refForm() {
+    const r = refs();
+    let h = `<p class="refintro">${escape(tx('ref_intro'))}</p><div class="refform">`;
+    for (const d of REFS) {
+      const e = r[d.key];
+      h += `<label class="refrow"><input type="checkbox" data-ref="${d.key}"${e.on ? ' checked' : ''}>` +
+        `<span class="reflabel">${escape(tx(d.label))}</span>` +
+        `<input type="text" inputmode="decimal" class="refv" data-refv="${d.key}" value="${escape(e.v)}" dir="ltr"` +
+        ` autocomplete="off" spellcheck="false"></label>`;
+    }
+    return h + '</div>';
+  }
+
+  // Reads "7,5" as 7.5; anything that is not a finite value in [0, 1000)
+  // keeps the stored value.
+  function parseValue(text) {
+    const s = String(text).trim().replace(',', '.');
+    if (s === '' || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(s)) return undefined;
+    const v = Number(s);
+    return okValue(v) ? v : undefined;
+  }
+
+  function bindRefForm(root, onChange) {
+    const update = () => {
+      const r = refs();
+      root.querySelectorAll('input[data-ref]').forEach((cb) => {
+        if (r[cb.dataset.ref]) r[cb.dataset.ref].on = cb.checked;
+      });
+      root.querySelectorAll('input[data-refv]').forEach((f) => {
+        const v = parseValue(f.value);
+        if (r[f.dataset.refv] && v !== undefined) r[f.dataset.refv].v = v;
+      });
+      setRefs(r);
+      if (onChange) onChange();
+    };
+    root.querySelectorAll('input[data-ref], input[data-refv]').forEach((el) => {
+      el.addEventListener('change', update);
+    });
+  }
+
+  function closePops() {
+    document.querySelectorAll('.pop.refpop').forEach((p) => p.remove());
+  }
+
+  function refPop(anchor, onChange) {
+    closePops();
+    const pop = document.createElement('div');
+    pop.className = 'pop refpop';
+    pop.dir = lang() === 'fa' ? 'rtl' : 'ltr';
+    pop.innerHTML = `<h4>${escape(tx('ref_title'))}</h4>${refForm()}`;
+    document.body.appendChild(pop);
+    bindRefForm(pop, onChange);
+    const a = anchor.getBoundingClientRect();
+    const w = pop.offsetWidth;
+    const h = pop.offsetHeight;
+    let left = a.right - w;
+    let top = a.bottom + 6;
+    // Keep 8 px inside the window; when it does not fit, top and left win.
+    left = Math.min(left, window.innerWidth - 8 - w);
+    top = Math.min(top, window.innerHeight - 8 - h);
+    left = Math.max(left, 8);
+    top = Math.max(top, 8);
+    pop.style.left = left + 'px';
+    pop.style.top = top + 'px';
+    const outside = (ev) => {
+      if (!pop.isConnected) {
+        document.removeEventListener('mousedown', outside, true);
+      } else if (!pop.contains(ev.target)) {
+        pop.remove();
+        document.removeEventListener('mousedown', outside, true);
+      }
+    };
+    document.addEventListener('mousedown', outside, true);
+    return pop;
+  }
+
+  function card() {
+    const items = tx('items').map((s) => `<li>${escape(s)}</li>`).join('');
+    return `<div class="card purpose" id="purpose"><h3>${escape(tx('title'))}</h3><ul>${items}</ul></div>`;
+  }
+
+  function bar() {
+    const el = document.createElement('div');
+    el.className = 'purposebar';
+    el.setAttribute('role', 'note');
+    el.innerHTML = `<span class="pi" aria-hidden="true">ⓘ</span><span>${escape(tx('bar'))}</span> ` +
+      `<a href="#/help">${escape(tx('title'))}</a>`;
+    return el;
+  }
+
+  function acknowledged() {
+    try {
+      const v = localStorage.getItem(ACK_KEY);
+      return v === '1' || v === '"1"';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function showOnce(force, done) {
+    if (!force && acknowledged()) {
+      if (done) done();
+      return;
+    }
+    document.querySelectorAll('.pmodal').forEach((m) => m.remove());
+    const layer = document.createElement('div');
+    layer.className = 'pmodal';
+    layer.dir = lang() === 'fa' ? 'rtl' : 'ltr';
+    layer.innerHTML = `<div class="pdialog" role="dialog" aria-modal="true" aria-labelledby="pintro">` +
+      `<p class="pintro" id="pintro">${escape(tx('intro'))}</p>${card()}` +
+      `<div class="pactions"><button type="button" class="btn primary">${escape(tx('ok'))}</button></div></div>`;
+    document.body.appendChild(layer);
+    const btn = layer.querySelector('button');
+    btn.addEventListener('click', () => {
+      try { localStorage.setItem(ACK_KEY, '1'); } catch (e) { /* storage may be off */ }
+      layer.remove();
+      if (done) done();
+    });
+    btn.focus();
+  }
+
+  return { T, tx, refs, setRefs, ref, refForm, bindRefForm, refPop, card, bar, showOnce };
+})();
