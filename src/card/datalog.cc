@@ -1,0 +1,237 @@
+#include "card/datalog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "card/cache.h"
+#include "card/recover.h"
+#include "card/store.h"
+#include "core/log.h"
+#include "core/progress.h"
+#include "edf/edf.h"
+
+namespace plm {
+
+namespace {
+
+using namespace std::chrono;
+
+// At most this many header reads run at once.
+constexpr size_t kReaders = 8;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int digits(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+WallTime clampWall(long long ns) {
+  return WallTime(nanoseconds(std::clamp(ns, -kWallLimitNs, kWallLimitNs)));
+}
+
+WallTime wallFromSeconds(sys_seconds t) {
+  const long long limit = kWallLimitNs / 1000000000;
+  long long s = std::clamp<long long>(t.time_since_epoch().count(), -limit, limit);
+  return clampWall(s * 1000000000);
+}
+
+WallTime wallFromMillis(int64_t ms) {
+  const long long limit = kWallLimitNs / 1000000;
+  return clampWall(std::clamp<long long>(ms, -limit, limit) * 1000000);
+}
+
+// The time of a stem YYYYMMDD_HHMMSS; false when the digits are no valid
+// date and time, or one too far from today's calendar to keep as a session
+// time.
+bool stemTime(std::string_view stem, WallTime* out) {
+  const int y = digits(stem.substr(0, 4)), mo = digits(stem.substr(4, 2)),
+            d = digits(stem.substr(6, 2)), h = digits(stem.substr(9, 2)),
+            mi = digits(stem.substr(11, 2)), s = digits(stem.substr(13, 2));
+  year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+  if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return false;
+  const sys_seconds t = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s);
+  if (t.time_since_epoch().count() > kWallLimitNs / 1000000000 ||
+      t.time_since_epoch().count() < -kWallLimitNs / 1000000000) {
+    return false;
+  }
+  *out = wallFromSeconds(t);
+  return true;
+}
+
+bool isSignalKind(std::string_view k) {
+  return k == "BRP" || k == "PLD" || k == "SA2" || k == "SAD";
+}
+bool isEventKind(std::string_view k) { return k == "CSL" || k == "EVE"; }
+
+int64_t lookup(const std::map<std::string, int64_t>& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? 0 : it->second;
+}
+
+// Widens the group's times by every file's header (or its cached facts).
+// The group belongs to this task alone while the readers run.
+void readGroup(Store& store, Session& g) {
+  std::vector<std::string> paths;
+  for (const auto& [kind, list] : g.Files) paths.insert(paths.end(), list.begin(), list.end());
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& p : paths) {
+    const int64_t size = lookup(store.sizes, p);
+    const int64_t mtime = lookup(store.mtimes, p);
+    WallTime start, end;
+    std::optional<hdrEntry> hit;
+    if (store.cache) hit = store.cache->header(p, size, mtime);
+    if (hit) {
+      start = wallFromMillis(hit->Start);
+      end = addSeconds(start, hit->Dur);
+      progTick();
+    } else {
+      auto h = ReadEDF(*store.FS, p, true);
+      progTick();
+      if (!h.ok()) {
+        store.addWarning(h.error());
+        continue;
+      }
+      const double dur = static_cast<double>(h->NumRecords) * h->RecDuration;
+      start = wallFromSeconds(h->Start);
+      end = addSeconds(start, dur);
+      if (store.cache) {
+        store.cache->putHeader(p, size, mtime,
+                               duration_cast<milliseconds>(start.time_since_epoch()).count(),
+                               dur);
+      }
+    }
+    if (start < g.Start) g.Start = start;
+    if (end > g.End) g.End = end;
+  }
+}
+
+// Reads the headers of all groups, at most kReaders at a time. The calling
+// thread is one of the readers, so the scan also completes when no further
+// thread can be started.
+void readHeaders(Store& store, std::vector<Session>& groups) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < groups.size();) {
+      Session& g = groups[i];
+      recoverTo(store, "session " + g.ID, [&] { readGroup(store, g); });
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t want = std::min(kReaders, groups.size());
+  for (size_t k = 1; k < want; k++) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
+std::optional<DatalogName> matchDatalogName(std::string_view name) {
+  // 8 digits, "_", 6 digits, "_", 3 letters or digits, ".edf"
+  if (name.size() != 23) return std::nullopt;
+  for (size_t i = 0; i < 8; i++) {
+    if (!isDigit(name[i])) return std::nullopt;
+  }
+  if (name[8] != '_' || name[15] != '_') return std::nullopt;
+  for (size_t i = 9; i < 15; i++) {
+    if (!isDigit(name[i])) return std::nullopt;
+  }
+  for (size_t i = 16; i < 19; i++) {
+    if (!isAlnum(name[i])) return std::nullopt;
+  }
+  if (name.substr(19) != ".edf") return std::nullopt;
+  DatalogName out;
+  out.stem = std::string(name.substr(0, 15));
+  for (size_t i = 16; i < 19; i++) out.kind += upper(name[i]);
+  return out;
+}
+
+void scanDatalog(Store& store, const std::string& path) {
+  const SourceFS& view = *store.FS;
+  auto entries = view.list(path);
+  if (!entries.ok()) {
+    store.addWarning(entries.error());
+    return;
+  }
+  progStage("folders", static_cast<long long>(entries->size()));
+
+  std::vector<Session> groups;
+  std::unordered_map<std::string, size_t> byStem;
+  std::map<std::string, std::vector<std::string>> events;  // folder -> event files
+  size_t signalFiles = 0, eventFiles = 0;
+  for (const FileInfo& e : *entries) {
+    progTick();
+    if (!e.IsDir) continue;
+    const std::string dir = joinSourcePath(path, e.Name);
+    auto files = view.list(dir);
+    if (!files.ok()) continue;  // an unlistable folder counts as empty
+    for (const FileInfo& fi : *files) {
+      if (fi.IsDir) continue;
+      auto name = matchDatalogName(fi.Name);
+      if (!name) continue;
+      std::string p = joinSourcePath(dir, fi.Name);
+      store.sizes[p] = fi.Size;
+      store.mtimes[p] = fi.ModTime;
+      if (isSignalKind(name->kind)) {
+        auto it = byStem.find(name->stem);
+        if (it == byStem.end()) {
+          WallTime t;
+          if (!stemTime(name->stem, &t)) continue;
+          Session g;
+          g.ID = name->stem;
+          g.Start = g.End = t;
+          g.Dir = dir;
+          it = byStem.emplace(name->stem, groups.size()).first;
+          groups.push_back(std::move(g));
+        }
+        groups[it->second].Files[name->kind].push_back(std::move(p));
+        signalFiles++;
+      } else if (isEventKind(name->kind)) {
+        events[dir].push_back(std::move(p));
+        eventFiles++;
+      }
+    }
+  }
+  logf("DATALOG: %d folders, %d session groups, %d signal files, %d event files",
+       entries->size(), groups.size(), signalFiles, eventFiles);
+
+  progStage("headers", static_cast<long long>(signalFiles));
+  readHeaders(store, groups);
+
+  for (Session& s : mergeSessions(std::move(groups))) {
+    if (s.Secs() < 1) continue;  // e.g. every file of the group failed
+    std::string date = dayOf(s.Start);
+    dayFiles& d = store.days[date];
+    if (d.date.empty()) d.date = std::move(date);
+    d.sessions.push_back(std::move(s));
+  }
+  for (auto& [date, d] : store.days) {
+    std::stable_sort(d.sessions.begin(), d.sessions.end(),
+                     [](const Session& a, const Session& b) { return a.Start < b.Start; });
+    std::set<std::string> seen;
+    for (const Session& s : d.sessions) {
+      if (!seen.insert(s.Dir).second) continue;
+      auto it = events.find(s.Dir);
+      if (it != events.end()) d.eve.insert(d.eve.end(), it->second.begin(), it->second.end());
+    }
+  }
+}
+
+}  // namespace plm

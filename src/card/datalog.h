@@ -1,0 +1,40 @@
+// The session index of DATALOG: one sub-folder per date, several EDF files
+// per session told apart by a three-letter kind in the name. The index is
+// built from the EDF headers alone (or the cache); no sample is read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plm {
+
+struct Store;
+
+// A DATALOG file name split up: "20240301_221500_BRP.edf" gives the stem
+// "20240301_221500" and the kind "BRP". The name must be exactly eight
+// digits, "_", six digits, "_", three ASCII letters or digits and ".edf"
+// (lower case); the kind is upper-cased.
+struct DatalogName {
+  std::string stem;
+  std::string kind;
+};
+std::optional<DatalogName> matchDatalogName(std::string_view name);
+
+// Indexes the DATALOG folder at `path` inside the store's view into
+// store.days, store.sizes and store.mtimes:
+//  - files of kind BRP, PLD, SA2 and SAD are grouped by stem (a stem whose
+//    digits are no valid date and time is passed over); CSL and EVE files
+//    are event files of their folder; other kinds only get size and time;
+//  - each group's start and end come from its stem and its files' headers,
+//    read by at most 8 readers at once; a file that cannot be read becomes
+//    a warning, and a fault while reading one group becomes that group's
+//    warning "session <stem>: internal error on malformed data: ...";
+//  - groups are merged into sessions (mergeSessions), sessions shorter than
+//    a second dropped, the rest filed under their therapy day (dayOf); a day
+//    gets the event files of every folder its sessions come from.
+// A DATALOG that cannot be listed gives one warning and no days. Publishes
+// the load stages "folders" and "headers".
+void scanDatalog(Store& store, const std::string& path);
+
+}  // namespace plm

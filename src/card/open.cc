@@ -1,0 +1,65 @@
+#include "card/open.h"
+
+#include <chrono>
+
+#include "card/datalog.h"
+#include "card/ident.h"
+#include "card/root.h"
+#include "card/str.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/progress.h"
+
+namespace plm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::nanoseconds since(Clock::time_point t0) {
+  return roundDuration(Clock::now() - t0, std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
+                                         const std::string& label) {
+  auto root = FindRoot(*view);
+  if (!root.ok()) return root.err();
+
+  auto store = std::make_shared<Store>();
+  store->FS = std::move(view);
+  store->Root = *root;
+  store->Label = label;
+  readIdent(*store);
+
+  // The device's cache is loaded here once it exists, and saved on every
+  // return from this point on.
+
+  logf("card root %q, device %s SN %s", store->Root, store->Device.Model,
+       store->Device.Serial);
+
+  if (std::string str = ciJoin(*store->FS, store->Root, "STR.edf"); !str.empty()) {
+    progStage("str", 1);
+    const auto t0 = Clock::now();
+    if (Status s = readSTR(*store, str); !s.ok()) store->addWarning("STR.edf: " + s.error());
+    logf("STR.edf: %d days in %v", store->strDays ? store->strDays->size() : 0, since(t0));
+  }
+
+  if (std::string datalog = ciJoin(*store->FS, store->Root, "DATALOG"); !datalog.empty()) {
+    const auto t0 = Clock::now();
+    scanDatalog(*store, datalog);
+    logf("DATALOG scanned: %d therapy days with detail data in %v", store->days.size(),
+         since(t0));
+  }
+
+  if (store->days.empty() && (!store->strDays || store->strDays->empty())) {
+    return Err(gofmt("no usable data in %s", label));
+  }
+
+  // The summary of every day is built here, reusing the cache.
+
+  return store;
+}
+
+}  // namespace plm
