@@ -15,8 +15,15 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/pellumor $(ARGS)
+# The demo card: a few weeks of synthetic nights, made once into the build
+# folder by the project's card generator.
+DEMO := $(BUILD)/demo-card
+
+$(DEMO): | build
+	$(BUILD)/tools/gencard/gencard -out $(DEMO) -nights 42 -start 2025-01-06 -seed 7 -oximeter on
+
+run: build $(DEMO)
+	$(BUILD)/src/app/pellumor -data $(DEMO) $(ARGS)
 
 # Every test: unit and integration (and, through CTest, the browser tests).
 # The unit tests run a second time in a time zone far from UTC, because CI
