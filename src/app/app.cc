@@ -8,12 +8,16 @@
 #include "app/log_endpoint.h"
 #include "app/options.h"
 #include "app/presence.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "app/window.h"
+#include "analysis/summaries.h"
+#include "card/open.h"
+#include "card/source.h"
 #include "core/appdirs.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "platform/platform.h"
+#include "server/api_routes.h"
 #include "server/http_server.h"
 #include "server/static_files.h"
 
@@ -63,9 +67,20 @@ int runApp(const std::vector<std::string>& args) {
     return (std::filesystem::path(dir) / "cache").string();
   });
   setScanFolder(opt.scan);
+  // Opening a card summarises its days; the card reader reaches the
+  // analysis only through this hook.
+  setSummariesHook(buildSummaries);
+
+  // The start-time source: -data is opened and waited for; its failure is
+  // logged and the program runs without data.
+  if (!opt.data.empty()) {
+    Status s = openSource(opt.data);
+    if (!s.ok()) logf("open %s: %v", opt.data, s.err());
+  }
 
   installPresenceRoutes(*server);
   installLogRoute(*server);
+  installDataRoutes(*server);
   server->setFallback(serveStatic);
 
   notePageContactNow();

@@ -1,6 +1,6 @@
 #include "app/log_endpoint.h"
 
-#include "app/version.h"
+#include "core/version.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "server/answer.h"

@@ -1,6 +1,202 @@
 #include "card/cache.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "card/day_summary.h"
+#include "card/store.h"
+#include "core/appdirs.h"
+#include "core/atomic_file.h"
+#include "core/format.h"
+#include "core/json.h"
+#include "core/log.h"
+
 namespace plm {
+
+namespace {
+
+using json = nlohmann::json;
+
+// ---- the file's JSON form ---------------------------------------------------
+
+bool readInt(const json& obj, const char* key, int64_t& out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (it->is_number_unsigned()) {
+    if (it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      return false;
+    }
+    out = static_cast<int64_t>(it->get<uint64_t>());
+    return true;
+  }
+  if (!it->is_number_integer()) return false;
+  out = it->get<int64_t>();
+  return true;
+}
+
+bool readHeader(const json& j, hdrEntry& e) {
+  if (!j.is_object()) return false;
+  if (!readInt(j, "z", e.Size) || !readInt(j, "m", e.MTime) || !readInt(j, "s", e.Start)) {
+    return false;
+  }
+  auto d = j.find("d");
+  if (d != j.end() && !d->is_null()) {
+    if (!d->is_number()) return false;
+    e.Dur = d->get<double>();
+  }
+  return true;
+}
+
+bool readDay(const json& j, dayEntry& e) {
+  if (!j.is_object()) return false;
+  auto sig = j.find("sig");
+  if (sig != j.end() && !sig->is_null()) {
+    if (!sig->is_string()) return false;
+    e.Sig = sig->get<std::string>();
+  }
+  auto sum = j.find("sum");
+  if (sum != j.end() && !sum->is_null()) {
+    auto s = std::make_shared<DaySummary>();
+    if (!daySummaryFromJSON(*sum, *s)) return false;
+    e.Sum = std::move(s);
+  }
+  return true;
+}
+
+template <typename E, typename F>
+bool readTable(const json& top, const char* key, std::map<std::string, E>& out, F one) {
+  auto it = top.find(key);
+  if (it == top.end() || it->is_null()) return true;
+  if (!it->is_object()) return false;
+  for (auto e = it->begin(); e != it->end(); ++e) {
+    E entry;
+    if (!one(e.value(), entry)) return false;
+    out[e.key()] = std::move(entry);
+  }
+  return true;
+}
+
+void writeHeader(JsonWriter& w, const hdrEntry& e) {
+  w.beginObject();
+  w.field("z", e.Size);
+  w.field("m", e.MTime);
+  w.field("s", e.Start);
+  w.field("d", e.Dur);
+  w.endObject();
+}
+
+void writeDay(JsonWriter& w, const dayEntry& e) {
+  w.beginObject();
+  w.field("sig", e.Sig);
+  if (e.Sum) {
+    w.key("sum");
+    e.Sum->toJSON(w);
+  }
+  w.endObject();
+}
+
+// ---- the day signature ------------------------------------------------------
+
+// A double as Go's %v writes it: the shortest digits that read back as the
+// same value, in exponent form ("1e+06", "1.5e-05") when the decimal
+// exponent is below -4 or at least 6, in plain form otherwise.
+std::string shortestG(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = sci.find('e');
+  int exp = 0;
+  std::string_view digits = sci.substr(e + 1);
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  std::from_chars(digits.data(), digits.data() + digits.size(), exp);
+  if (exp < -4 || exp >= 6) return std::string(sci);
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+int64_t lookup(const std::map<std::string, int64_t>& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? 0 : it->second;
+}
+
+int64_t unixSeconds(WallTime t) {
+  return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
+}
+
+void appendFiles(std::string& out, const Store& store, std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& p : paths) {
+    out += p;
+    out += ':';
+    out += std::to_string(lookup(store.sizes, p));
+    out += '@';
+    out += std::to_string(lookup(store.mtimes, p));
+    out += ';';
+  }
+}
+
+std::string sha1Hex(std::string_view text) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha1(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * len);
+  for (unsigned int i = 0; i < len; i++) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+// ---- the file name ----------------------------------------------------------
+
+// Length of the valid UTF-8 sequence at the start of s, 0 when there is none.
+size_t utf8Length(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    return i < s.size() && b(i) >= lo && b(i) <= hi;
+  };
+  const unsigned c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool plainChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '_';
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace
+
+// ---- storeCache ---------------------------------------------------------------
+
+storeCache::storeCache(std::string path) : path_(std::move(path)) {}
 
 std::optional<hdrEntry> storeCache::header(const std::string& path, int64_t size,
                                            int64_t mtime) {
@@ -16,14 +212,188 @@ std::optional<hdrEntry> storeCache::header(const std::string& path, int64_t size
 
 void storeCache::putHeader(const std::string& path, int64_t size, int64_t mtime,
                            int64_t start, double dur) {
+  if (!std::isfinite(dur)) return;
   std::lock_guard<std::mutex> g(mu);
   Headers[path] = hdrEntry{size, mtime, start, dur};
   dirty = true;
 }
 
+std::shared_ptr<const DaySummary> storeCache::day(const std::string& date,
+                                                  const std::string& sig) {
+  std::lock_guard<std::mutex> g(mu);
+  auto it = Days.find(date);
+  if (it == Days.end() || it->second.Sig != sig || !it->second.Sum) return nullptr;
+  hits.day++;
+  return it->second.Sum;
+}
+
+void storeCache::putDay(const std::string& date, const std::string& sig,
+                        std::shared_ptr<const DaySummary> sum) {
+  if (!sum || !sum->detailErr.empty()) return;
+  // Checked here, outside the lock, rather than at save time: one summary
+  // that cannot be encoded must not keep the whole file from being written.
+  bool encodable = false;
+  toJSONText(*sum, &encodable);
+  if (!encodable) return;
+  std::lock_guard<std::mutex> g(mu);
+  Days[date] = dayEntry{sig, std::move(sum)};
+  dirty = true;
+}
+
+bool storeCache::decode(std::string_view text) {
+  std::map<std::string, hdrEntry> headers;
+  std::map<std::string, dayEntry> days;
+  try {
+    const json top = json::parse(text, nullptr, false);
+    if (top.is_discarded() || !top.is_object()) return false;
+    auto ver = top.find("ver");
+    if (ver == top.end() || !ver->is_string() || ver->get<std::string>() != kCacheVersion) {
+      return false;
+    }
+    if (!readTable(top, "headers", headers, readHeader)) return false;
+    if (!readTable(top, "days", days, readDay)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  Headers = std::move(headers);
+  Days = std::move(days);
+  return true;
+}
+
+std::string storeCache::encode(std::string* problem) const {
+  JsonWriter w;
+  w.beginObject();
+  w.key("days");
+  w.beginObject();
+  for (const auto& [date, e] : Days) {
+    w.key(date);
+    writeDay(w, e);
+  }
+  w.endObject();
+  w.key("headers");
+  w.beginObject();
+  for (const auto& [path, e] : Headers) {
+    w.key(path);
+    writeHeader(w, e);
+  }
+  w.endObject();
+  w.field("ver", Ver);
+  w.endObject();
+  if (!w.ok()) {
+    *problem = w.problem();
+    return std::string();
+  }
+  return w.take();
+}
+
+void storeCache::save() {
+  std::lock_guard<std::mutex> g(mu);
+  logf("cache: %d of %d headers and %d of %d days reused", hits.hdr, Headers.size(), hits.day,
+       Days.size());
+  if (!dirty || path_.empty()) return;
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::string problem;
+  const std::string text = encode(&problem);
+  if (!problem.empty()) {
+    logf("cache: %v", problem);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  // A failed create shows up as the write's own error just below.
+  if (Status s = writeFileAtomic(path_, text); !s.ok()) {
+    logf("cache save: %v", s.err());
+    return;
+  }
+  dirty = false;
+  logf("cache saved (%d KB) in %v", text.size() / 1024,
+       roundDuration(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1)));
+}
+
+std::string storeCache::path() const {
+  std::lock_guard<std::mutex> g(mu);
+  return path_;
+}
+
 long long storeCache::headerHits() const {
   std::lock_guard<std::mutex> g(mu);
   return hits.hdr;
+}
+
+long long storeCache::dayHits() const {
+  std::lock_guard<std::mutex> g(mu);
+  return hits.day;
+}
+
+size_t storeCache::headerCount() const {
+  std::lock_guard<std::mutex> g(mu);
+  return Headers.size();
+}
+
+size_t storeCache::dayCount() const {
+  std::lock_guard<std::mutex> g(mu);
+  return Days.size();
+}
+
+// ---- loading and naming -------------------------------------------------------
+
+std::string cacheFileName(const std::string& serial) {
+  std::string safe;
+  std::string_view rest(serial);
+  while (!rest.empty()) {
+    if (plainChar(rest[0])) {
+      safe += rest[0];
+      rest.remove_prefix(1);
+      continue;
+    }
+    safe += '_';
+    rest.remove_prefix(std::max<size_t>(1, utf8Length(rest)));
+  }
+  return "cache-" + safe + ".json";
+}
+
+std::shared_ptr<storeCache> loadCache(const std::string& serial) {
+  if (serial.empty()) return nullptr;
+  const std::string folder = cacheFolderFor(serial);
+  if (folder.empty()) return nullptr;
+  auto cache = std::make_shared<storeCache>(joinPath(folder, cacheFileName(serial)));
+  if (auto text = readWholeFile(cache->path_); text.ok()) cache->decode(*text);
+  return cache;
+}
+
+// ---- the day signature ----------------------------------------------------------
+
+std::string daySigText(const Store& store, const std::string& date, const dayFiles* files) {
+  std::string out = kCacheVersion;
+  out += '|';
+  out += date;
+  out += '|';
+  if (files) {
+    for (const Session& s : files->sessions) {
+      out += std::to_string(unixSeconds(s.Start));
+      out += '-';
+      out += std::to_string(unixSeconds(s.End));
+      out += ';';
+      std::vector<std::string> paths;
+      for (const auto& [kind, list] : s.Files) paths.insert(paths.end(), list.begin(), list.end());
+      appendFiles(out, store, std::move(paths));
+    }
+    appendFiles(out, store, files->eve);
+  }
+  if (const StrValues* rec = store.strDay(date)) {
+    for (const auto& [key, value] : *rec) {  // std::map: byte order
+      out += key;
+      out += '=';
+      out += shortestG(value);
+      out += ';';
+    }
+  }
+  return out;
+}
+
+std::string daySig(const Store& store, const std::string& date, const dayFiles* files) {
+  return sha1Hex(daySigText(store, date, files));
 }
 
 }  // namespace plm

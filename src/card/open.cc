@@ -1,7 +1,10 @@
 #include "card/open.h"
 
 #include <chrono>
+#include <exception>
+#include <mutex>
 
+#include "card/cache.h"
 #include "card/datalog.h"
 #include "card/ident.h"
 #include "card/root.h"
@@ -20,6 +23,35 @@ std::chrono::nanoseconds since(Clock::time_point t0) {
   return roundDuration(Clock::now() - t0, std::chrono::milliseconds(1));
 }
 
+std::mutex gHookMu;
+std::function<void(Store&)> gSummariesHook;
+
+std::function<void(Store&)> summariesHook() {
+  std::lock_guard<std::mutex> g(gHookMu);
+  return gSummariesHook;
+}
+
+// Saves the cache when OpenStore leaves, whichever way: a failed open, or a
+// fault unwinding through it, still keeps the header facts read so far.
+class SaveOnExit {
+ public:
+  explicit SaveOnExit(std::shared_ptr<storeCache> c) : cache_(std::move(c)) {}
+  SaveOnExit(const SaveOnExit&) = delete;
+  SaveOnExit& operator=(const SaveOnExit&) = delete;
+  ~SaveOnExit() {
+    if (!cache_) return;
+    try {
+      cache_->save();
+    } catch (const std::exception&) {
+      // Out of memory while encoding: the old file stays, and the open's own
+      // outcome matters more than a cache that could not be written.
+    }
+  }
+
+ private:
+  std::shared_ptr<storeCache> cache_;
+};
+
 }  // namespace
 
 Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
@@ -33,8 +65,8 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   store->Label = label;
   readIdent(*store);
 
-  // The device's cache is loaded here once it exists, and saved on every
-  // return from this point on.
+  store->cache = loadCache(store->Device.Serial);
+  SaveOnExit saveCache(store->cache);
 
   logf("card root %q, device %s SN %s", store->Root, store->Device.Model,
        store->Device.Serial);
@@ -57,9 +89,14 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
     return Err(gofmt("no usable data in %s", label));
   }
 
-  // The summary of every day is built here, reusing the cache.
+  if (auto summarise = summariesHook()) summarise(*store);
 
   return store;
+}
+
+void setSummariesHook(std::function<void(Store&)> hook) {
+  std::lock_guard<std::mutex> g(gHookMu);
+  gSummariesHook = std::move(hook);
 }
 
 }  // namespace plm

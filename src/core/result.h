@@ -15,11 +15,15 @@ namespace plm {
 // ": "; wrapping adds the underlying message after ": ".
 class Err {
  public:
-  explicit Err(std::string msg) : msg_(std::move(msg)) {}
+  explicit Err(std::string msg, int code = 0) : msg_(std::move(msg)), code_(code) {}
   const std::string& message() const { return msg_; }
+  // A non-zero code marks a distinguished error that callers recognise by
+  // identity rather than by its text (such as "a card is being read").
+  int code() const { return code_; }
 
  private:
   std::string msg_;
+  int code_ = 0;
 };
 
 // "prefix: underlying message"

@@ -1,0 +1,210 @@
+#include "analysis/compute.h"
+
+#include <cmath>
+
+#include "analysis/classify.h"
+#include "analysis/night_parts.h"
+#include "analysis/stats.h"
+#include "card/mode.h"
+#include "card/round.h"
+#include "card/str.h"
+#include "core/format.h"
+#include "core/log.h"
+
+namespace plm {
+
+namespace {
+
+// Usage that differs from the device's own figure by more than this many
+// hours is noted in the summary's checks.
+constexpr double kPlausibleHours = 0.25;
+// Leak above this (L/min) counts as high leak; saturation below this (%)
+// as low.
+constexpr double kHighLeak = 24;
+constexpr double kLowSpO2 = 90;
+// Sessions shorter than this do not move the first mask-on or last
+// mask-off.
+constexpr double kShortSession = 60;
+
+// Whole seconds of a value kept as a double in the STR.edf record.
+int64_t wholeSeconds(double v) {
+  if (!std::isfinite(v) || std::abs(v) >= 9.2e18) return 0;
+  return static_cast<int64_t>(v);
+}
+
+// The STR.edf part of the summary. Values that are no finite number (a
+// damaged scale can overflow to infinity) are left out, so that neither
+// the figures taken from them nor the answers carrying them break.
+void fromSTR(const StrValues& rec, DaySummary& sum) {
+  for (const auto& [name, value] : rec) {
+    if (name.starts_with("_") || !std::isfinite(value)) continue;
+    sum.STR.emplace(name, value);
+  }
+  if (auto m = sum.STR.find("Mode"); m != sum.STR.end()) sum.Mode = modeName(m->second);
+  auto at = [&](const char* key) {
+    auto it = rec.find(key);
+    return it == rec.end() ? 0 : wholeSeconds(it->second);
+  };
+  sum.FirstOn = at("_firstOn");
+  sum.LastOff = at("_lastOff");
+}
+
+// A day known only from STR.edf.
+void devicePath(bool hasSTR, DaySummary& sum) {
+  sum.Source = "str";
+  if (!hasSTR) return;
+  const auto& v = sum.STR;
+  auto dur = v.find("Duration");
+  sum.Hours = dur == v.end() ? 0 : roundTo(3, dur->second / 60);
+  auto ahi = v.find("AHI");
+  sum.AHI = ahi == v.end() ? -1 : ahi->second;
+  for (const char* key : {"AI", "HI"}) {
+    if (auto it = v.find(key); it != v.end()) sum.Indices[key] = it->second;
+  }
+  sum.Stats = strStats(v);
+  for (const auto& [key, st] : sum.Stats) sum.StatSrc[key] = "device";
+}
+
+void usage(const std::vector<Session>& sessions, DaySummary& sum, DayDetail* detail) {
+  WallTime first{}, last{};
+  bool any = false;
+  for (const Session& s : sessions) {
+    const double secs = s.Secs();
+    if (detail) {
+      detail->Sessions.push_back(SessInfo{s.ID, unixSeconds(s.Start), unixSeconds(s.End),
+                                          roundTo(3, secs / 3600), secs < kShortSession});
+    }
+    if (secs < kShortSession) continue;
+    if (!any || s.Start < first) first = s.Start;
+    if (!any || s.End > last) last = s.End;
+    any = true;
+  }
+  if (any && unixSeconds(first) > 0) {
+    sum.FirstOn = unixSeconds(first);
+    sum.LastOff = unixSeconds(last);
+  }
+  sum.Hours = roundTo(3, unionSecs(sessions) / 3600);
+}
+
+void plausibility(DaySummary& sum) {
+  auto dur = sum.STR.find("Duration");
+  if (dur == sum.STR.end()) return;
+  const double device = dur->second / 60;
+  if (std::abs(sum.Hours - device) <= kPlausibleHours) return;
+  std::string msg = gofmt("%s: Nutzung aus Sitzungen %.2f h, laut Gerät (STR) %.2f h",
+                          sum.Date, sum.Hours, device);
+  logf("check: %s", msg);
+  sum.Checks.push_back(std::move(msg));
+}
+
+void indices(DaySummary& sum) {
+  if (sum.Hours <= 0) return;
+  auto n = [&](std::string_view code) {
+    auto it = sum.Counts.find(std::string(code));
+    return it == sum.Counts.end() ? 0.0 : static_cast<double>(it->second);
+  };
+  const double oa = n(kCodeOA), ca = n(kCodeCA), h = n(kCodeH), ua = n(kCodeUA),
+               rera = n(kCodeRERA), hours = sum.Hours;
+  sum.AHI = roundTo(2, (oa + ca + h + ua) / hours);
+  sum.Indices["OAI"] = roundTo(2, oa / hours);
+  sum.Indices["CAI"] = roundTo(2, ca / hours);
+  sum.Indices["HI"] = roundTo(2, h / hours);
+  sum.Indices["UAI"] = roundTo(2, ua / hours);
+  sum.Indices["AI"] = roundTo(2, (oa + ca + ua) / hours);
+  sum.Indices["RERAI"] = roundTo(2, rera / hours);
+}
+
+// Where STR.edf has the device's own percentiles for a channel, they take
+// precedence; the curve's figures stay available in CurveStats.
+void deviceStats(DaySummary& sum) {
+  for (const auto& [key, st] : sum.Stats) sum.StatSrc[key] = "curve";
+  const std::map<std::string, Stat> device = strStats(sum.STR);
+  for (auto& [key, st] : sum.Stats) {
+    auto d = device.find(key);
+    if (d == device.end()) continue;
+    sum.CurveStats[key] = st;
+    st.Med = d->second.Med;
+    st.P95 = d->second.P95;
+    st.Max = d->second.Max;
+    sum.StatSrc[key] = "device";
+  }
+}
+
+void highLeak(const std::map<std::string, std::vector<float>>& pools, DaySummary& sum) {
+  auto leak = pools.find("leak");
+  if (leak == pools.end() || leak->second.empty()) return;
+  long long n = 0, k = 0;
+  for (float v : leak->second) {
+    if (std::isnan(v)) continue;
+    n++;
+    if (v > kHighLeak) k++;
+  }
+  if (n > 0) sum.Indices["LeakOver%"] = roundTo(2, 100.0 * k / n);
+}
+
+// Samples of the oximetry pool below the low-saturation line, counted
+// before the pool goes into the statistics.
+long long lowSpO2Samples(const std::map<std::string, std::vector<float>>& pools) {
+  auto spo2 = pools.find("spo2");
+  if (spo2 == pools.end()) return 0;
+  long long k = 0;
+  for (float v : spo2->second) {
+    if (v < kLowSpO2) k++;
+  }
+  return k;
+}
+
+void lowSaturation(long long k, DaySummary& sum) {
+  auto st = sum.Stats.find("spo2");
+  if (st == sum.Stats.end() || st->second.N <= 0) return;
+  sum.Indices["SpO2<90%"] = roundTo(2, 100.0 * k / st->second.N);
+}
+
+}  // namespace
+
+DaySummary computeDay(const Store& store, const std::string& date, DayDetail* detail) {
+  DaySummary sum;
+  sum.Date = date;
+  const StrValues* rec = store.strDay(date);
+  if (rec) fromSTR(*rec, sum);
+
+  auto day = store.days.find(date);
+  if (day == store.days.end() || day->second.sessions.empty()) {
+    devicePath(rec != nullptr, sum);
+    return sum;
+  }
+  const std::vector<Session>& sessions = day->second.sessions;
+
+  sum.Source = "detail";
+  sum.Sessions = static_cast<int>(sessions.size());
+  usage(sessions, sum, detail);
+  if (rec) plausibility(sum);
+
+  NightEvents ev = collectEvents(*store.FS, day->second.eve, sessions, detail != nullptr);
+  if (!ev.err.empty()) sum.detailErr = ev.err;
+  sum.Counts = std::move(ev.counts);
+  sum.CSRMin = roundTo(1, ev.csrMin);
+  indices(sum);
+
+  NightSignals sig = collectSignals(*store.FS, sessions, detail != nullptr);
+  if (!sig.err.empty()) sum.detailErr = sig.err;
+  // The shares only count, so they are taken before the pools move into the
+  // statistics.
+  highLeak(sig.pools, sum);
+  const long long lowSpO2 = lowSpO2Samples(sig.pools);
+  for (auto& [key, pool] : sig.pools) sum.Stats[key] = stats(std::move(pool));
+  if (rec) deviceStats(sum);
+  lowSaturation(lowSpO2, sum);
+
+  if (detail) {
+    detail->Summary = std::make_shared<const DaySummary>(sum);
+    detail->Events = std::move(ev.events);
+    for (auto& ch : sig.channels) {
+      if (ch) detail->Channels.push_back(std::move(*ch));
+    }
+    detail->Other.assign(ev.other.begin(), ev.other.end());
+  }
+  return sum;
+}
+
+}  // namespace plm

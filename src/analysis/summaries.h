@@ -1,0 +1,46 @@
+// The day summaries of a loaded source, and one night's detail.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/detail.h"
+#include "card/day_summary.h"
+#include "card/store.h"
+#include "core/result.h"
+
+namespace plm {
+
+// Fills store.summ with the summary of every therapy day: every date with
+// sessions, and every date whose STR.edf record shows use ("Duration" or
+// "MaskEvents" above 0). A day whose signature (daySig) finds a summary in
+// the store's cache takes it from there; every other day is computed, and
+// kept in the cache unless it met a read error. At most 8 days are
+// computed at once. A fault while
+// one day is computed costs that day alone: it gets no summary, and the
+// warning "day <date>: internal error on malformed data: <what>" is logged
+// and added to the store. Publishes the load stage "days" with one step per
+// day. Runs while the store is being opened, before anyone else sees it.
+void buildSummaries(Store& store);
+
+// Makes OpenStore end with buildSummaries (card/open.h, setSummariesHook):
+// the card module cannot call the analysis above it directly. Called once
+// at start-up, before the first source is opened.
+void installAnalysisHooks();
+
+// The most days computed at once.
+inline constexpr int kDayWorkers = 8;
+
+// All summaries ascending by date; an empty list when there is none.
+std::vector<std::shared_ptr<const DaySummary>> Summaries(const Store& store);
+
+// The detail of one night, computed anew from its files: sessions, events,
+// curves (without their text form; see encodeCurves) and other annotation
+// texts. A day without sessions gives its stored summary and empty lists.
+// Errors: "no data for <date>" for a date without summary; "day <date>
+// could not be decoded (malformed file)" when the computation faulted
+// (logged as "day <date>: internal error on malformed data: <what>").
+Result<DayDetail> Detail(const Store& store, const std::string& date);
+
+}  // namespace plm

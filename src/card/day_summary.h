@@ -1,0 +1,64 @@
+// DaySummary: the figures of one therapy day, as the overview lists them,
+// the cache keeps them and the CSV export writes them. The analysis
+// (analysis/compute.h) makes them; everything below it only stores and
+// hands them on, which is why the type lives at this level.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "card/stat.h"
+#include "core/json.h"
+
+namespace plm {
+
+struct DaySummary {
+  std::string Date;    // "date", therapy day "YYYY-MM-DD"
+  int Sessions = 0;    // "sessions"; 0 when only STR.edf knows the day
+  double Hours = 0;    // "hours", usage, 3 decimals
+  // "counts": events per code ("OA", "CA", "H", "UA", "RERA"); codes that
+  // did not occur are absent. Always written, {} when empty.
+  std::map<std::string, int> Counts;
+  // "ahi", events per hour, 2 decimals; -1 when the day comes from STR.edf
+  // alone and that has no AHI.
+  double AHI = 0;
+  // "idx": "OAI", "CAI", "HI", "UAI", "AI", "RERAI", "LeakOver%",
+  // "SpO2<90%". Always written.
+  std::map<std::string, double> Indices;
+  std::map<std::string, Stat> Stats;  // "stats" by channel key, always written
+  double CSRMin = 0;                  // "csrMin", 1 decimal
+  std::string Source;                 // "source": "detail" or "str"
+  // "str": the day's STR.edf values without the program's "_" keys;
+  // left out when empty.
+  std::map<std::string, double> STR;
+  std::string Mode;  // "mode", therapy mode name; left out when empty
+  // "firstOn"/"lastOff": first mask-on and last mask-off, wall-clock Unix
+  // seconds; left out when 0.
+  int64_t FirstOn = 0;
+  int64_t LastOff = 0;
+  // "statSrc": "curve" or "device" for every key of Stats, when the day has
+  // STR.edf values; left out when empty.
+  std::map<std::string, std::string> StatSrc;
+  // "curveStats": the curve figures of the keys whose Stats came from the
+  // device; left out when empty.
+  std::map<std::string, Stat> CurveStats;
+  std::vector<std::string> Checks;  // "checks", plausibility notes; left out when empty
+
+  // Not written: the last error met while reading one of the day's files,
+  // "" if none. A summary with such an error is never cached.
+  std::string detailErr;
+
+  void toJSON(JsonWriter& w) const;
+};
+
+// Reads a summary back from its JSON form (as toJSON writes it; the cache
+// file holds it so). Unknown keys are ignored; false when `j` is not an
+// object or a known key holds a value of the wrong type.
+bool daySummaryFromJSON(const nlohmann::json& j, DaySummary& out);
+bool statFromJSON(const nlohmann::json& j, Stat& out);
+
+}  // namespace plm

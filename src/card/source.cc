@@ -1,0 +1,187 @@
+#include "card/source.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#include "card/open.h"
+#include "core/appdirs.h"
+#include "core/atomic_file.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/path_clean.h"
+#include "core/progress.h"
+#include "core/sourcefs.h"
+#include "platform/platform.h"
+
+namespace plm {
+
+namespace {
+
+struct Current {
+  std::shared_mutex mu;                // the source lock
+  std::shared_ptr<const Store> store;  // the current Store
+  std::shared_ptr<SourceFS> closer;    // its archive, for .zip sources
+  std::mutex openMu;                   // the open lock: only ever tried
+  std::function<std::string()> activeDir;
+  std::function<void(const std::string&, const std::string&)> claim;
+};
+
+Current& current() {
+  static Current* c = new Current;
+  return *c;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string sysErrText(const std::error_code& ec) {
+  std::string m = ec.message();
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
+}
+
+// Undoes the load-progress bookkeeping of one open on every return.
+class OpenScope {
+ public:
+  explicit OpenScope(const std::string& path) {
+    progStart(path);
+    watch_ = std::thread([s = stop_] { progWatch(s); });
+  }
+  ~OpenScope() {
+    stop_.signal();
+    watch_.join();
+    progEnd();
+  }
+
+ private:
+  StopSignal stop_;
+  std::thread watch_;
+};
+
+}  // namespace
+
+const Err& errBusy() {
+  static const Err e(
+      "es wird gerade eine Karte gelesen \u2013 bitte warten / a card is being read \u2013 please wait",
+      kErrBusy);
+  return e;
+}
+
+std::string cleanSourcePath(const std::string& path) {
+  return cleanPath(path, platform::pathSeparator());
+}
+
+Result<std::shared_ptr<Store>> safeOpenStore(std::shared_ptr<SourceFS> view,
+                                             const std::string& label) {
+  try {
+    return OpenStore(std::move(view), label);
+  } catch (const std::exception& e) {
+    logf("open %s: internal error on malformed data: %v", label, e.what());
+    return Err(std::string("data could not be decoded (malformed file): ") + e.what());
+  } catch (...) {
+    logf("open %s: internal error on malformed data: %v", label, "unknown fault");
+    return Err("data could not be decoded (malformed file): unknown fault");
+  }
+}
+
+Status openSource(const std::string& rawPath) {
+  Current& c = current();
+  std::unique_lock<std::mutex> openLock(c.openMu, std::try_to_lock);
+  if (!openLock.owns_lock()) return errBusy();
+
+  const std::string path = cleanSourcePath(rawPath);
+  logf("open %s \u2026", path);
+  OpenScope scope(path);
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return Err("stat " + path + ": " + sysErrText(ec));
+  }
+
+  std::shared_ptr<SourceFS> view;
+  std::shared_ptr<SourceFS> pendingCloser;
+  std::string base = fs::path(path).filename().string();
+  size_t dot = base.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : lower(base.substr(dot));
+  if (fs::is_directory(st)) {
+    auto v = openFolderFS(path);
+    if (!v.ok()) return v.err();
+    view = v.value();
+  } else if (ext == ".zip") {
+    auto v = openZipFS(path);
+    if (!v.ok()) return v.err();
+    view = v.value();
+    pendingCloser = view;
+  } else if (lower(base) == "str.edf") {
+    auto v = openFolderFS(fs::path(path).parent_path().string());
+    if (!v.ok()) return v.err();
+    view = v.value();
+  } else {
+    return Err("choose the SD-card folder, a .zip of it, or STR.edf");
+  }
+
+  auto began = std::chrono::steady_clock::now();
+  auto opened = safeOpenStore(view, path);
+  if (!opened.ok()) {
+    if (pendingCloser) pendingCloser->close();
+    return opened.err();
+  }
+  std::shared_ptr<Store> store = opened.value();
+  size_t days;
+  {
+    std::lock_guard<std::mutex> g(store->mu);
+    days = store->summ.size();
+  }
+  {
+    std::unique_lock<std::shared_mutex> w(c.mu);
+    // Requests still holding the previous Store get read errors from now
+    // on; the views turn every read after close() into an error.
+    if (c.closer) c.closer->close();
+    c.store = store;
+    c.closer = pendingCloser;
+  }
+  if (c.claim) c.claim(store->Device.Serial, store->Device.Model);
+
+  std::string dir = c.activeDir ? c.activeDir() : std::string();
+  if (dir.empty()) dir = dataFolder();
+  if (!dir.empty()) {
+    (void)writeFileAtomic((fs::path(dir) / "last.txt").string(), path);
+  }
+  logf("opened %s: %d days in %v", path, days,
+       roundDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - began),
+                     std::chrono::milliseconds(1)));
+  return okStatus();
+}
+
+std::shared_ptr<const Store> cur() {
+  Current& c = current();
+  std::shared_lock<std::shared_mutex> r(c.mu);
+  return c.store;
+}
+
+void closeStore() {
+  Current& c = current();
+  std::unique_lock<std::shared_mutex> w(c.mu);
+  if (c.closer) c.closer->close();
+  c.closer.reset();
+  c.store.reset();
+}
+
+void setActiveDirHook(std::function<std::string()> hook) { current().activeDir = std::move(hook); }
+
+void setClaimSerialHook(
+    std::function<void(const std::string&, const std::string&)> hook) {
+  current().claim = std::move(hook);
+}
+
+}  // namespace plm

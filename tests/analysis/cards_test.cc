@@ -1,0 +1,150 @@
+// The real sample cards, each with one night of detail files. The expected
+// figures were worked out independently from the files (a separate reader
+// of the EDF bytes, the sessions from the headers, events within a minute
+// of a session) and are hard-coded here; the device's own STR.edf figures
+// of the same night are checked beside them.
+#include <gtest/gtest.h>
+
+#include "analysis/summaries.h"
+#include "card/open.h"
+#include "core/sourcefs.h"
+#include "night_fixture.h"
+
+namespace plm {
+namespace {
+
+struct Figures {
+  double med, p95, max, min, mean;
+  int64_t n;
+};
+
+struct CardNight {
+  const char* dir;
+  const char* date;
+  size_t days;  // summaries of the whole card
+  int sessions;
+  double hours;
+  int64_t firstOn, lastOff;
+  std::map<std::string, int> counts;
+  double ahi;
+  std::map<std::string, double> idx;  // without LeakOver%
+  double leakOver;
+  Figures leakCurve, pressCurve, maskCurve;
+  Figures leakDevice, pressDevice;  // med, p95, max from STR.edf
+  double strDuration, strAHI;
+};
+
+const CardNight kNights[] = {
+    {"aircurve10-vauto", "2025-02-02", 100, 5, 9.169, 1738535844, 1738573330,
+     {{"CA", 10}, {"H", 2}}, 1.31,
+     {{"OAI", 0}, {"CAI", 1.09}, {"HI", 0.22}, {"UAI", 0}, {"AI", 1.09}, {"RERAI", 0}}, 0,
+     {0, 0, 18, 0, 0.01, 16500}, {19, 19, 19, 8.58, 18.99, 16500},
+     {17.1, 17.26, 17.66, 2.14, 17.06, 16500},
+     {0, 0, 1.2}, {18.96, 18.96, 18.96}, 552, 1.3},
+    {"airsense10-autoset", "2025-02-11", 8, 4, 9.085, 1739315666, 1739348798, {}, 0,
+     {{"OAI", 0}, {"CAI", 0}, {"HI", 0}, {"UAI", 0}, {"AI", 0}, {"RERAI", 0}}, 0,
+     {0, 0, 8.4, 0, 0, 16350}, {14.8, 19.86, 20.54, 8.56, 15.6, 16350},
+     {12.84, 14.54, 15.58, 3.92, 13.05, 16350},
+     {0, 0, 0}, {15.12, 18.36, 20.04}, 548, 0},
+    {"airsense11-autoset", "2024-10-17", 76, 4, 8.917, 1729203529, 1729235996,
+     {{"OA", 1}, {"CA", 1}, {"H", 1}}, 0.34,
+     {{"OAI", 0.11}, {"CAI", 0.11}, {"HI", 0.11}, {"UAI", 0}, {"AI", 0.22}, {"RERAI", 0}}, 0.01,
+     {0, 2.4, 86.4, 0, 0.69, 16050}, {6.54, 8.36, 10.1, 4.58, 6.8, 16050},
+     {6.52, 8.34, 10.06, 0.68, 6.78, 16050},
+     {0, 2.4, 3.6}, {6.4, 8.2, 9.8}, 537, 0.3},
+};
+
+void expectFigures(const Stat& s, const Figures& f, const std::string& what) {
+  EXPECT_DOUBLE_EQ(s.Med, f.med) << what;
+  EXPECT_DOUBLE_EQ(s.P95, f.p95) << what;
+  EXPECT_DOUBLE_EQ(s.Max, f.max) << what;
+  EXPECT_DOUBLE_EQ(s.Min, f.min) << what;
+  EXPECT_DOUBLE_EQ(s.Mean, f.mean) << what;
+  EXPECT_EQ(s.N, f.n) << what;
+}
+
+std::shared_ptr<Store> openCard(const std::string& dir) {
+  auto fs = openFolderFS(dir);
+  EXPECT_TRUE(fs.ok()) << fs.error();
+  if (!fs.ok()) return nullptr;
+  installAnalysisHooks();
+  auto store = OpenStore(*fs, dir);
+  EXPECT_TRUE(store.ok()) << store.error();
+  if (!store.ok()) return nullptr;
+  return *store;
+}
+
+class RealCard : public ::testing::TestWithParam<CardNight> {};
+
+TEST_P(RealCard, NightAsWorkedOutFromTheFiles) {
+  const CardNight& c = GetParam();
+  auto store = openCard(anatest::cardsDir() + "/" + c.dir);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->warnings().empty());
+  EXPECT_EQ(Summaries(*store).size(), c.days);
+  ASSERT_TRUE(store->summ.contains(c.date));
+  const DaySummary& s = *store->summ.at(c.date);
+
+  EXPECT_EQ(s.Source, "detail");
+  EXPECT_EQ(s.detailErr, "");
+  EXPECT_EQ(s.Sessions, c.sessions);
+  EXPECT_DOUBLE_EQ(s.Hours, c.hours);
+  EXPECT_EQ(s.FirstOn, c.firstOn);
+  EXPECT_EQ(s.LastOff, c.lastOff);
+  EXPECT_EQ(s.Counts, c.counts);
+  EXPECT_DOUBLE_EQ(s.AHI, c.ahi);
+  EXPECT_DOUBLE_EQ(s.CSRMin, 0);
+  auto idx = s.Indices;
+  EXPECT_DOUBLE_EQ(idx["LeakOver%"], c.leakOver);
+  idx.erase("LeakOver%");
+  EXPECT_EQ(idx, c.idx);  // no oximeter: no saturation share
+  EXPECT_TRUE(s.Checks.empty());
+
+  // The curves' own figures, kept beside the device's.
+  expectFigures(s.CurveStats.at("leak"), c.leakCurve, "leak curve");
+  expectFigures(s.CurveStats.at("press"), c.pressCurve, "press curve");
+  expectFigures(s.CurveStats.at("maskpress"), c.maskCurve, "maskpress curve");
+  // Where STR.edf has percentiles they are the ones shown, with the
+  // curve's minimum, mean and count.
+  Figures leak = c.leakDevice, press = c.pressDevice;
+  leak.min = c.leakCurve.min, leak.mean = c.leakCurve.mean, leak.n = c.leakCurve.n;
+  press.min = c.pressCurve.min, press.mean = c.pressCurve.mean, press.n = c.pressCurve.n;
+  expectFigures(s.Stats.at("leak"), leak, "leak");
+  expectFigures(s.Stats.at("press"), press, "press");
+  EXPECT_EQ(s.StatSrc.at("leak"), "device");
+  EXPECT_EQ(s.StatSrc.at("snore"), "curve");
+  EXPECT_EQ(s.Stats.at("spo2").N, 0);  // the oximetry files hold zeros only
+
+  // The device's own figures of the night, as the summary carries them.
+  EXPECT_DOUBLE_EQ(s.STR.at("Duration"), c.strDuration);
+  EXPECT_DOUBLE_EQ(s.STR.at("AHI"), c.strAHI);
+  EXPECT_NEAR(s.Hours, c.strDuration / 60, 0.07);
+  EXPECT_NEAR(s.AHI, c.strAHI, 0.05);
+
+  // The night's detail: one BRP and one PLD file per session.
+  auto d = Detail(*store, c.date);
+  ASSERT_TRUE(d.ok()) << d.error();
+  EXPECT_EQ(d->Sessions.size(), static_cast<size_t>(c.sessions));
+  int events = 0;
+  for (const auto& [code, n] : c.counts) events += n;
+  EXPECT_EQ(d->Events.size(), static_cast<size_t>(events));
+  ASSERT_GE(d->Channels.size(), 3u);
+  EXPECT_EQ(d->Channels[0].Key, "flow");
+  EXPECT_DOUBLE_EQ(d->Channels[0].Rate, 25);
+  EXPECT_EQ(d->Channels[0].Segments.size(), static_cast<size_t>(c.sessions));
+  EXPECT_EQ(d->Channels[2].Key, "press");
+  EXPECT_EQ(d->Channels[2].Segments.size(), static_cast<size_t>(c.sessions));
+  EXPECT_EQ(toJSONText(*d->Summary), toJSONText(s));
+  EXPECT_TRUE(d->Other.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, RealCard, ::testing::ValuesIn(kNights),
+                         [](const auto& info) {
+                           std::string name = info.param.dir;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace plm
