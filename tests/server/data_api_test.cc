@@ -1,24 +1,25 @@
 // The read endpoints of the current data set, over real HTTP.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
-#include "card/card_fixture.h"
 #include "analysis/summaries.h"
+#include "card/card_fixture.h"
 #include "card/open.h"
 #include "card/source.h"
-#include "edf/edf.h"
-#include "core/sourcefs.h"
 #include "core/appdirs.h"
 #include "core/log.h"
+#include "core/sourcefs.h"
+#include "edf/edf.h"
 #include "server/api_data.h"
 #include "server/api_routes.h"
 #include "support/http_client.h"
@@ -49,7 +50,9 @@ class DataApiTest : public ::testing::Test {
     closeStore();
   }
   static int port() { return server_->port(); }
-  std::string card(const std::string& name) { return cleanSourcePath(cardtest::cardsDir() + "/" + name); }
+  std::string card(const std::string& name) {
+    return cleanSourcePath(cardtest::cardsDir() + "/" + name);
+  }
   test::HttpAnswer openViaHttp(const std::string& path) {
     return test::post(port(), "/api/open", json{{"Path", path}}.dump());
   }
@@ -100,12 +103,14 @@ TEST_F(DataApiTest, OpenErrors) {
   ASSERT_EQ(openViaHttp(card("airsense10-autoset")).status, 200);
   auto bad = test::post(port(), "/api/open", "{not json");
   EXPECT_EQ(bad.status, 400);
-  EXPECT_NE(json::parse(bad.body)["error"].get<std::string>().find("parse error"), std::string::npos);
+  EXPECT_NE(json::parse(bad.body)["error"].get<std::string>().find("parse error"),
+            std::string::npos);
   test::writeFile(dir_ / "x.txt", "x");
   auto txt = openViaHttp(dir_ / "x.txt");
   EXPECT_EQ(txt.status, 400);
   EXPECT_EQ(json::parse(txt.body)["error"], "choose the SD-card folder, a .zip of it, or STR.edf");
-  EXPECT_EQ(json::parse(test::get(port(), "/api/state").body)["source"], card("airsense10-autoset"));
+  EXPECT_EQ(json::parse(test::get(port(), "/api/state").body)["source"],
+            card("airsense10-autoset"));
 }
 
 TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
@@ -118,7 +123,8 @@ TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
     cv.notify_all();
     cv.wait(g, [&] { return release; });
   });
-  auto first = std::async(std::launch::async, [&] { return openViaHttp(card("aircurve10-vauto")); });
+  auto first =
+      std::async(std::launch::async, [&] { return openViaHttp(card("aircurve10-vauto")); });
   {
     std::unique_lock<std::mutex> g(mu);
     ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(20), [&] { return inside; }));
@@ -144,7 +150,6 @@ TEST_F(DataApiTest, DayWithoutDateIsNoDataForNothing) {
   EXPECT_EQ(test::get(port(), "/api/day?date=1999-01-01").body,
             "{\"error\":\"no data for 1999-01-01\"}\n");
 }
-
 
 std::vector<float> decodeF32(const std::string& b64) {
   static const std::string alphabet =
@@ -221,80 +226,126 @@ std::vector<std::string> splitCsvLine(const std::string& line) {
 
 TEST_F(DataApiTest, OverviewAndCsvListEveryTherapyDay) {
   for (const char* name : {"airsense10-autoset", "aircurve10-vauto", "airsense11-autoset"}) {
-    ASSERT_EQ(openViaHttp(card(name)).status, 200) << name;
-    auto o = test::get(port(), "/api/overview");
-    ASSERT_EQ(o.status, 200);
-    std::set<std::string> got;
-    std::string prev;
-    json overview = json::parse(o.body);
-    for (const auto& d : overview["days"]) {
-      std::string date = d["date"];
-      EXPECT_LT(prev, date) << "ascending";
-      prev = date;
-      got.insert(date);
-    }
-    EXPECT_EQ(got, expectedDays(card(name))) << name;
+    std::string zip = dir_ / (std::string(name) + ".zip");
+    cardtest::zipFolder(card(name), zip);
+    for (const std::string& source : {card(name), zip}) {
+      ASSERT_EQ(openViaHttp(source).status, 200) << source;
+      auto o = test::get(port(), "/api/overview");
+      ASSERT_EQ(o.status, 200);
+      std::set<std::string> got;
+      std::string prev;
+      json overview = json::parse(o.body);
+      for (const auto& d : overview["days"]) {
+        std::string date = d["date"];
+        EXPECT_LT(prev, date) << "ascending";
+        prev = date;
+        got.insert(date);
+      }
+      EXPECT_EQ(got, expectedDays(card(name))) << name;
 
-    auto csv = test::get(port(), "/api/export.csv");
-    ASSERT_EQ(csv.status, 200);
-    EXPECT_EQ(csv.header("content-type"), "text/csv; charset=utf-8");
-    EXPECT_EQ(csv.header("content-disposition"), "attachment; filename=\"cpap-summary.csv\"");
-    EXPECT_EQ(csv.header("cache-control"), "");
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = csv.body.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(csv.body.substr(start, nl - start));
-    EXPECT_EQ(start, csv.body.size()) << "every row ends with a line feed";
-    ASSERT_EQ(lines.size(), got.size() + 1);
-    EXPECT_EQ(lines[0].substr(0, 30), "date,source,mode,sessions,hour");
-    for (const auto& l : lines) {
-      EXPECT_EQ(splitCsvLine(l).size(), 27u) << l;
-      EXPECT_EQ(l.find('\r'), std::string::npos);
+      auto csv = test::get(port(), "/api/export.csv");
+      ASSERT_EQ(csv.status, 200);
+      EXPECT_EQ(csv.header("content-type"), "text/csv; charset=utf-8");
+      EXPECT_EQ(csv.header("content-disposition"), "attachment; filename=\"cpap-summary.csv\"");
+      EXPECT_EQ(csv.header("cache-control"), "");
+      std::vector<std::string> lines;
+      size_t start = 0;
+      for (size_t nl; (nl = csv.body.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(csv.body.substr(start, nl - start));
+      EXPECT_EQ(start, csv.body.size()) << "every row ends with a line feed";
+      ASSERT_EQ(lines.size(), got.size() + 1);
+      EXPECT_EQ(lines[0].substr(0, 30), "date,source,mode,sessions,hour");
+      for (const auto& l : lines) {
+        EXPECT_EQ(splitCsvLine(l).size(), 27u) << l;
+        EXPECT_EQ(l.find('\r'), std::string::npos);
+      }
     }
   }
 }
 
+// The detail night of each real card, opened as a folder and as a .zip:
+// sessions, events in time order, channels in the order of the channel
+// table, one segment per file, and samples equal to the file's samples in
+// the shown unit.
 TEST_F(DataApiTest, DayCurvesAreTheFileSamplesInTheShownUnit) {
-  std::string dir = card("airsense10-autoset");
-  ASSERT_EQ(openViaHttp(dir).status, 200);
-  auto a = test::get(port(), "/api/day?date=2025-02-11");
-  ASSERT_EQ(a.status, 200) << a.body;
-  json d = json::parse(a.body);
-  ASSERT_FALSE(d["sessions"].empty());
-  int64_t prevT = INT64_MIN;
-  for (const auto& e : d["events"]) {
-    EXPECT_LE(prevT, e["t"].get<int64_t>());
-    prevT = e["t"];
-  }
-  std::vector<std::string> brp;
-  for (const auto& e : std::filesystem::directory_iterator(dir + "/DATALOG/20250211")) {
-    std::string n = e.path().filename().string();
-    if (n.size() > 8 && n.substr(n.size() - 8) == "_BRP.edf") brp.push_back("DATALOG/20250211/" + n);
-  }
-  std::sort(brp.begin(), brp.end());
-  auto view = openFolderFS(dir).value();
-  bool sawFlow = false;
-  for (const auto& ch : d["channels"]) {
-    if (ch["key"] != "flow") continue;
-    sawFlow = true;
-    EXPECT_EQ(ch["unit"], "L/min");
-    ASSERT_EQ(ch["segments"].size(), brp.size());
-    auto file = ReadEDF(*view, brp[0]);
-    ASSERT_TRUE(file.ok());
-    const EDFSignal* flow = file->Lookup({"Flow.40ms"});
-    ASSERT_NE(flow, nullptr);
-    ASSERT_EQ(flow->Dimension, "L/s");
-    std::vector<float> got = decodeF32(ch["segments"][0]["data"]);
-    ASSERT_EQ(got.size(), flow->Data.size());
-    for (size_t i = 0; i < got.size(); i++) {
-      float want = flow->Data[i] * 60.0f;
-      if (std::isnan(want))
-        EXPECT_TRUE(std::isnan(got[i]));
-      else
-        ASSERT_FLOAT_EQ(got[i], want) << i;
+  const std::vector<std::string> tableOrder = {
+      "flow",  "press_hi", "press", "maskpress", "epap", "leak", "rr",   "vt",   "mv",
+      "snore", "flg",      "ie",    "ti",        "te",   "tgmv", "spo2", "pulse"};
+  struct Curve {
+    const char* key;
+    const char* kind;   // file kind
+    const char* label;  // EDF signal
+    const char* unit;   // unit in the file
+    float factor;       // to the shown unit
+  };
+  const Curve curves[] = {{"flow", "BRP", "Flow.40ms", "L/s", 60.0f},
+                          {"leak", "PLD", "Leak.2s", "L/s", 60.0f},
+                          {"press", "PLD", "Press.2s", "cmH2O", 1.0f}};
+  struct Night {
+    const char* card;
+    const char* folder;
+  };
+  const Night nights[] = {{"airsense10-autoset", "20250211"},
+                          {"aircurve10-vauto", "20250202"},
+                          {"airsense11-autoset", "20241017"}};
+  for (const auto& n : nights) {
+    std::string dir = card(n.card);
+    std::string zip = dir_ / (std::string(n.card) + ".zip");
+    cardtest::zipFolder(dir, zip);
+    std::string f = n.folder;
+    std::string date = f.substr(0, 4) + "-" + f.substr(4, 2) + "-" + f.substr(6, 2);
+    for (const std::string& source : {dir, zip}) {
+      SCOPED_TRACE(source);
+      ASSERT_EQ(openViaHttp(source).status, 200);
+      auto a = test::get(port(), "/api/day?date=" + date);
+      ASSERT_EQ(a.status, 200) << a.body;
+      json d = json::parse(a.body);
+      ASSERT_FALSE(d["sessions"].empty());
+      EXPECT_EQ(d["summary"]["date"], date);
+      int64_t prevT = INT64_MIN;
+      for (const auto& e : d["events"]) {
+        EXPECT_LE(prevT, e["t"].get<int64_t>());
+        prevT = e["t"];
+      }
+      size_t pos = 0;
+      for (const auto& ch : d["channels"]) {
+        auto it =
+            std::find(tableOrder.begin() + pos, tableOrder.end(), ch["key"].get<std::string>());
+        ASSERT_NE(it, tableOrder.end()) << "channel out of table order: " << ch["key"];
+        pos = static_cast<size_t>(it - tableOrder.begin()) + 1;
+      }
+      auto view = openFolderFS(dir).value();
+      for (const auto& c : curves) {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir + "/DATALOG/" + f)) {
+          std::string name = e.path().filename().string();
+          if (name.find(std::string("_") + c.kind + ".edf") != std::string::npos)
+            files.push_back("DATALOG/" + f + "/" + name);
+        }
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty()) << c.kind;
+        const json* ch = nullptr;
+        for (const auto& x : d["channels"])
+          if (x["key"] == c.key) ch = &x;
+        ASSERT_NE(ch, nullptr) << c.key;
+        ASSERT_EQ((*ch)["segments"].size(), files.size()) << c.key;
+        auto file = ReadEDF(*view, files[0]);
+        ASSERT_TRUE(file.ok());
+        const EDFSignal* sig = file->Lookup({c.label});
+        ASSERT_NE(sig, nullptr) << c.label;
+        ASSERT_EQ(sig->Dimension, c.unit);
+        std::vector<float> got = decodeF32((*ch)["segments"][0]["data"]);
+        ASSERT_EQ(got.size(), sig->Data.size()) << c.key;
+        for (size_t i = 0; i < got.size(); i++) {
+          float want = sig->Data[i] * c.factor;
+          if (std::isnan(want))
+            ASSERT_TRUE(std::isnan(got[i])) << c.key << " " << i;
+          else
+            ASSERT_FLOAT_EQ(got[i], want) << c.key << " " << i;
+        }
+      }
     }
   }
-  EXPECT_TRUE(sawFlow);
 }
 
 TEST(CsvFormTest, NumberForm) {
@@ -302,10 +353,10 @@ TEST(CsvFormTest, NumberForm) {
     double v;
     const char* text;
   };
-  const Case cases[] = {{7.25, "7.25"}, {6, "6"},           {10, "10"},
-                        {0.0004, "0"},  {12.3456, "12.346"}, {-1, "-1"},
-                        {-0.0001, "0"}, {100, "100"},         {7.0166666, "7.017"},
-                        {NAN, "NaN"},   {INFINITY, "+Inf"},   {-INFINITY, "-Inf"}};
+  const Case cases[] = {
+      {7.25, "7.25"},       {6, "6"},     {10, "10"},         {0.0004, "0"},
+      {12.3456, "12.346"},  {-1, "-1"},   {-0.0001, "0"},     {100, "100"},
+      {7.0166666, "7.017"}, {NAN, "NaN"}, {INFINITY, "+Inf"}, {-INFINITY, "-Inf"}};
   for (const auto& c : cases) EXPECT_EQ(csvNumber(c.v), c.text) << c.v;
 }
 
@@ -314,8 +365,12 @@ TEST(CsvFormTest, ShortestForm) {
     double v;
     const char* text;
   };
-  const Case cases[] = {{7.5, "7.5"}, {23.4, "23.4"}, {7.017, "7.017"}, {1e21, "1000000000000000000000"},
-                        {0.0000001, "0.0000001"}, {12, "12"}};
+  const Case cases[] = {{7.5, "7.5"},
+                        {23.4, "23.4"},
+                        {7.017, "7.017"},
+                        {1e21, "1000000000000000000000"},
+                        {0.0000001, "0.0000001"},
+                        {12, "12"}};
   for (const auto& c : cases) EXPECT_EQ(shortestPlain(c.v), c.text) << c.v;
 }
 
@@ -324,8 +379,12 @@ TEST(CsvFormTest, FieldQuoting) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {{"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"x\"", "\"say \"\"x\"\"\""},
-                        {"two\nlines", "\"two\nlines\""}, {" lead", "\" lead\""}, {"", ""},
+  const Case cases[] = {{"plain", "plain"},
+                        {"a,b", "\"a,b\""},
+                        {"say \"x\"", "\"say \"\"x\"\"\""},
+                        {"two\nlines", "\"two\nlines\""},
+                        {" lead", "\" lead\""},
+                        {"", ""},
                         {"trail ", "trail "}};
   for (const auto& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
 }
