@@ -20,7 +20,7 @@ case $abs/ in
 esac
 mkdir -p "$corpus"
 n=0
-find "$cards" -type f \( -name '*.edf' -o -name '*.EDF' \) | sort | while read -r f; do
+find "$cards" -type f \( -name '*.edf' -o -name '*.EDF' -o -name 'Identification.*' \) | sort | while read -r f; do
   n=$((n + 1))
   head -c 65536 "$f" > "$corpus/seed-$(printf %04d "$n")-$(basename "$f")"
 done

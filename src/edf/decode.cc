@@ -4,6 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace plm::edfdetail {
 
 namespace {
@@ -44,19 +49,11 @@ inline void convert(const unsigned char* src, size_t n, float* dst, double gain,
 
 bool finite(float f) { return (std::bit_cast<uint32_t>(f) & kExpMask) != kExpMask; }
 
-}  // namespace
-
-// On x86-64 Linux with GCC, an AVX2 copy of the loop is chosen at load time
-// where the processor has it (about a quarter faster than SSE2; an AVX-512
-// copy measured no faster).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
-                   double offset, int32_t lo, int32_t hi) {
-  // The conversion is monotone, so when the values at both ends of the
-  // digital range are finite, so is every value between them and the loop
-  // can skip that test.
+// The conversion is monotone, so when the values at both ends of the
+// digital range are finite, so is every value between them and the loop can
+// skip that test.
+inline void decodeAny(const unsigned char* src, size_t n, float* dst, double gain,
+                      double offset, int32_t lo, int32_t hi) {
   float atLo = static_cast<float>(gain * static_cast<double>(lo) + offset);
   float atHi = static_cast<float>(gain * static_cast<double>(hi) + offset);
   if (finite(atLo) && finite(atHi)) {
@@ -66,9 +63,82 @@ void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
   }
 }
 
+}  // namespace
+
+// On x86-64 Linux with GCC, copies of the loop for AVX-512 (with 512-bit
+// vectors, which GCC otherwise avoids) and for AVX2 are chosen once where the
+// processor has them. The loop is bound by its conversions between integer,
+// double and float: AVX2 is about a quarter faster than SSE2 and AVX-512
+// again about a tenth faster on a whole file. All copies compute the same
+// double expression and round it the same way, so they give the same floats.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+namespace {
+
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+void decodeAvx512(const unsigned char* src, size_t n, float* dst, double gain,
+                  double offset, int32_t lo, int32_t hi) {
+  decodeAny(src, n, dst, gain, offset, lo, hi);
+}
+
+__attribute__((target("avx2")))
+void decodeAvx2(const unsigned char* src, size_t n, float* dst, double gain,
+                double offset, int32_t lo, int32_t hi) {
+  decodeAny(src, n, dst, gain, offset, lo, hi);
+}
+
+using DecodeFn = void (*)(const unsigned char*, size_t, float*, double, double, int32_t,
+                          int32_t);
+
+DecodeFn chooseDecode() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")) {
+    return decodeAvx512;
+  }
+  if (__builtin_cpu_supports("avx2")) return decodeAvx2;
+  return decodeAny;
+}
+
+}  // namespace
+
+void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
+                   double offset, int32_t lo, int32_t hi) {
+  static const DecodeFn fn = chooseDecode();
+  fn(src, n, dst, gain, offset, lo, hi);
+}
+#else
+void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
+                   double offset, int32_t lo, int32_t hi) {
+  decodeAny(src, n, dst, gain, offset, lo, hi);
+}
+#endif
+
 void fillNaN(float* dst, size_t n) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (size_t k = 0; k < n; k++) dst[k] = nan;
+}
+
+void prefault(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Below a megabyte the faults cost little and the call would cost more.
+  if (n < (size_t{1} << 20)) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t a = (begin + page - 1) & ~(page - 1);
+  const uintptr_t e = (begin + n) & ~(page - 1);
+  if (e <= a) return;
+  // Memory that the allocator hands out again is mostly backed already, and
+  // asking for it anyway costs about as much as the faults saved elsewhere:
+  // a page in the middle tells the two cases apart.
+  unsigned char present = 0;
+  const uintptr_t mid = a + (((e - a) / 2) & ~(page - 1));
+  if (::mincore(reinterpret_cast<void*>(mid), page, &present) != 0 || (present & 1)) return;
+  // An error (a kernel before 5.14) only leaves the faults to come.
+  (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)n;
+#endif
 }
 
 }  // namespace plm::edfdetail

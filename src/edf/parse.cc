@@ -171,7 +171,15 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
   for (EDFSignal& s : f.Signals) {
     Plan p{&s, pos, isAnnotation(s), 0, 0};
     if (!p.annotation) {
-      s.Data.resize(static_cast<size_t>(s.Samples) * static_cast<size_t>(f.NumRecords));
+      // Reserved first, so that a large buffer fresh from the system is
+      // backed in one call (see prefault), then zero-filled in one pass
+      // before decoding: the C library fills a large block with whole-line
+      // stores that need not read the memory first, which measured faster
+      // than growing the vector record by record to write each value once.
+      const size_t count = static_cast<size_t>(s.Samples) * static_cast<size_t>(f.NumRecords);
+      s.Data.reserve(count);
+      edfdetail::prefault(s.Data.data(), count * sizeof(float));
+      s.Data.resize(count);
       if (s.Invalid.empty()) {
         p.lo = static_cast<int32_t>(std::ceil(s.DigMin));
         p.hi = static_cast<int32_t>(std::floor(s.DigMax));

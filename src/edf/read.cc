@@ -12,6 +12,17 @@ Err tooLarge(const std::string& name) {
   return Err(gofmt("%s: file larger than %d MB - refused", name, kMaxEDFBytes >> 20));
 }
 
+// "name: what: underlying". The view's own errors already begin with the
+// file's path, which is then not repeated.
+Err wrapFileErr(const std::string& name, std::string_view what, const Err& e) {
+  std::string_view under = e.message();
+  if (under.size() > name.size() + 2 && under.starts_with(name) &&
+      under.substr(name.size(), 2) == ": ") {
+    under.remove_prefix(name.size() + 2);
+  }
+  return Err(gofmt("%s: %s: %s", name, what, under));
+}
+
 Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
   // Learning the size first spares reading a file that will be refused.
   if (auto st = file.stat(); st.ok() && st->Size > static_cast<int64_t>(kMaxEDFBytes)) {
@@ -26,7 +37,7 @@ Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
 Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
   std::string header(256, '\0');
   if (Status s = readFull(file, header.data(), 256); !s.ok()) {
-    return wrapErr(name + ": short header", s.err());
+    return wrapFileErr(name, "short header", s.err());
   }
   long long ns;
   if (!parseInteger(field(std::string_view(header).substr(252, 4)), &ns)) ns = 0;
@@ -34,7 +45,7 @@ Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
   const size_t headerLen = static_cast<size_t>(256 + 256 * ns);
   header.resize(headerLen);
   if (Status s = readFull(file, header.data() + 256, headerLen - 256); !s.ok()) {
-    return wrapErr(name + ": short signal header", s.err());
+    return wrapFileErr(name, "short signal header", s.err());
   }
   auto f = ParseEDF(name, header, true);
   if (!f.ok()) return f;

@@ -99,6 +99,30 @@ TEST(ReadEDF, Errors) {
   EXPECT_EQ(missing.error(), "gone.edf: file does not exist");  // the view's own text
 }
 
+TEST(ReadEDF, ReadErrorsNameTheFileOnce) {
+  // The view's errors begin with the path already (an archive entry that
+  // does not inflate, say); the reader adds what it was reading.
+  const std::string good = writeEDF(oneSignal("1", 1));
+  struct Case {
+    const char* what;
+    size_t readable;
+    bool headerOnly;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"in the header", 100, true, "x/f.edf: short header: Zlib error: data error"},
+      {"in the signal header", 300, true, "x/f.edf: short signal header: Zlib error: data error"},
+      {"whole read", 300, false, "x/f.edf: Zlib error: data error"},
+  };
+  for (const Case& c : cases) {
+    MemFS fs;
+    fs.addFailing("x/f.edf", good.substr(0, c.readable), "Zlib error: data error");
+    auto r = ReadEDF(fs, "x/f.edf", c.headerOnly);
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error(), c.message) << c.what;
+  }
+}
+
 TEST(ReadEDF, SizeLimit) {
   // A valid header announcing no records, then zeros up to the size.
   std::string head = writeEDF(oneSignal("0", 0));

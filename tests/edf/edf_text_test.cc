@@ -1,9 +1,12 @@
 // The number parser, header field helpers, case folding and TAL parsing.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "edf/edf.h"
 #include "edf/fold.h"
@@ -110,6 +113,81 @@ TEST(ParseInteger, Table) {
   }
 }
 
+TEST(ParseNumber, PlainDecimalsRoundAsFromChars) {
+  // Short plain decimals take a path of their own; every one must give the
+  // very double that a full conversion gives, signed zeros included.
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; i++) {
+    std::string s;
+    if (rng() % 3 == 0) s += rng() % 2 ? '-' : '+';
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    const int point = static_cast<int>(rng() % (digits + 2)) - 1;  // -1: none
+    for (int k = 0; k < digits; k++) {
+      if (k == point) s += '.';
+      s += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+    }
+    if (point == digits) s += '.';
+    double got = 0;
+    ASSERT_TRUE(parseNumber(s, &got)) << s;
+    std::string_view body = s;
+    bool neg = !body.empty() && body[0] == '-';
+    if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
+    double want = 0;
+    std::from_chars(body.data(), body.data() + body.size(), want);
+    if (neg) want = -want;
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << s;
+  }
+}
+
+// trimSpace as a plain statement: strip whole space characters (ASCII
+// white space and the Unicode spaces in UTF-8) from both ends.
+std::string_view referenceTrim(std::string_view s) {
+  static const std::vector<std::string_view> spaces = [] {
+    std::vector<std::string_view> v = {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85",
+                                       "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
+                                       "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                                       "\xE3\x80\x80"};
+    static const char* enQuad[] = {"\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+                                   "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+                                   "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+                                   "\xE2\x80\x89", "\xE2\x80\x8A"};
+    for (const char* q : enQuad) v.push_back(q);
+    return v;
+  }();
+  for (bool again = true; again;) {
+    again = false;
+    for (std::string_view sp : spaces) {
+      if (s.starts_with(sp)) s.remove_prefix(sp.size()), again = true;
+    }
+  }
+  for (bool again = true; again;) {
+    again = false;
+    for (std::string_view sp : spaces) {
+      if (s.ends_with(sp)) s.remove_suffix(sp.size()), again = true;
+    }
+  }
+  return s;
+}
+
+TEST(TrimSpace, AgreesWithTheReferenceOnMixedText) {
+  // Pieces that meet at the ends: ASCII and Unicode spaces, runs of blanks
+  // as header fields have them, letters, and bytes of cut or stray UTF-8
+  // sequences that must not be taken for spaces.
+  const std::vector<std::string> pieces = {
+      "a", "Flow", "\xC3\xA9", " ", "        ", "\t", "\r\n", "\v", "\xC2\xA0", "\xC2\x85",
+      "\xE3\x80\x80", "\xE2\x80\xAF", "\xE2\x80\x8A", "\xE2\x80\x8B", "\xC2", "\x80",
+      "\xE2\x80", "\xA0", std::string(1, '\0'), "\x1F"};
+  std::mt19937 rng(3);
+  for (int i = 0; i < 100000; i++) {
+    std::string s;
+    const int n = static_cast<int>(rng() % 9);
+    for (int k = 0; k < n; k++) s += pieces[rng() % pieces.size()];
+    std::string_view got = trimSpace(s), want = referenceTrim(s);
+    ASSERT_EQ(got, want) << testing::PrintToString(s);
+    ASSERT_EQ(got.data() - s.data(), want.data() - s.data()) << testing::PrintToString(s);
+  }
+}
+
 TEST(Field, TrimsNulsThenSpace) {
   using namespace std::string_view_literals;
   EXPECT_EQ(field("Flow\0\0\0"sv), "Flow");
@@ -118,6 +196,7 @@ TEST(Field, TrimsNulsThenSpace) {
   EXPECT_EQ(field("\0Flow"sv), "\0Flow"sv);  // only trailing NULs go
   EXPECT_EQ(field("\xC2\xA0x\xE3\x80\x80"sv), "x");  // Unicode spaces
   EXPECT_EQ(field("x\xC2"sv), "x\xC2"sv);  // a cut sequence is not a space
+  EXPECT_EQ(field("\xE2\x80" "Flow"sv), "\xE2\x80" "Flow"sv);  // nor with a letter after it
   EXPECT_EQ(field("        "sv), "");
 }
 

@@ -1,6 +1,7 @@
 // A SourceFS held in memory for the reader's tests. A file is its leading
 // bytes followed by zeros up to its size, so a test can offer a 256 MiB file
-// without holding it twice; a hook runs on every read.
+// without holding it twice, or by a read error (such as an archive entry
+// that does not inflate); a hook runs on every read.
 #pragma once
 
 #include <algorithm>
@@ -14,17 +15,24 @@ namespace plm::testing {
 
 struct MemFile {
   std::string head;
-  size_t size = 0;  // at least head.size()
+  size_t size = 0;        // at least head.size()
+  std::string readError;  // when set, reads past the head fail with it
 };
 
 class MemFS : public SourceFS {
  public:
   void add(const std::string& path, std::string bytes) {
     size_t n = bytes.size();
-    files_[path] = MemFile{std::move(bytes), n};
+    files_[path] = MemFile{std::move(bytes), n, {}};
   }
   void addSized(const std::string& path, std::string head, size_t size) {
-    files_[path] = MemFile{std::move(head), size};
+    files_[path] = MemFile{std::move(head), size, {}};
+  }
+  // Reads deliver `head`, then fail with `error` as a view gives it: the
+  // path, ": " and the reason.
+  void addFailing(const std::string& path, std::string head, const std::string& reason) {
+    size_t n = head.size();
+    files_[path] = MemFile{std::move(head), n + 4096, path + ": " + reason};
   }
   std::function<void()> onRead;
 
@@ -56,6 +64,8 @@ class MemFS : public SourceFS {
     }
     Result<size_t> read(char* buf, size_t n) override {
       if (hook_) hook_();
+      if (!f_.readError.empty() && pos_ >= f_.head.size()) return Err(f_.readError);
+      if (!f_.readError.empty()) n = std::min(n, f_.head.size() - pos_);
       size_t left = f_.size - pos_;
       n = std::min(n, left);
       size_t fromHead = pos_ < f_.head.size() ? std::min(n, f_.head.size() - pos_) : 0;

@@ -60,6 +60,9 @@ struct ModelCase {
   bool crcSideFiles;
 };
 
+// How GoogleTest shows a case in test listings and failure messages.
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.model; }
+
 class CardTest : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(CardTest, LayoutFilesAndManifestAgree) {
