@@ -164,6 +164,10 @@ void HttpServer::dispatch(const httplib::Request& req, httplib::Response& res) c
 httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& req,
                                                       httplib::Response& res) const {
   using HR = httplib::Server::HandlerResponse;
+  // The library compresses text answers whenever the browser allows it, and
+  // picks Brotli at its slowest setting: a night's curves would take minutes.
+  // On the loopback compression gains nothing, so the program never offers it.
+  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
   bool body = hasBody(req);
   if (!localOnly(req, res)) {
     if (body) closeAfter(req);

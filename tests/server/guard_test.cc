@@ -229,6 +229,16 @@ TEST_F(GuardTest, KeepAliveConnectionServesSeveralRequests) {
   EXPECT_TRUE(c.readUntil("got 3", 3000));
 }
 
+// Compressing answers on the loopback only costs time (Brotli takes minutes
+// for a night's curves): whatever the browser offers, answers go plain.
+TEST_F(GuardTest, AnswersAreNeverCompressed) {
+  auto a = rawRequest(port_, buildRequest("GET", "/api/json", host().c_str(),
+                                          {"Accept-Encoding: gzip, deflate, br, zstd"}));
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.header("content-encoding"), "");
+  EXPECT_EQ(a.body, "{\"text\":\"\\u003cb\\u003e\\u0026\\u2028\",\"value\":1.5}\n");
+}
+
 TEST(ListenTest, SecondBindOfTheSamePortFails) {
   HttpServer a;
   ASSERT_TRUE(a.listen(0).ok());
