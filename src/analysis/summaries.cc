@@ -104,7 +104,12 @@ Result<DayDetail> Detail(const Store& store, const std::string& date) {
     if (stored == store.summ.end()) return Err(gofmt("no data for %s", date));
     DayDetail detail;
     computeDay(store, date, &detail);
-    if (!detail.Summary) detail.Summary = stored->second;
+    // A night whose files could not all be read this time (the archive
+    // closed under a request that still held the previous data set, a
+    // card pulled) keeps the summary computed at the open: a figure
+    // recomputed from the files that happened to be readable would show
+    // the night with fewer hours and events than it had.
+    if (!detail.Summary || !detail.Summary->detailErr.empty()) detail.Summary = stored->second;
     return detail;
   } catch (const std::exception& e) {
     what = e.what();

@@ -31,6 +31,16 @@ std::string archName();
 // The separator of the platform's own paths ('/' or '\\').
 char pathSeparator();
 
+// Where a card may appear: the folders the card watcher probes on every
+// pass, in a fixed order (Linux: the folders directly below /media/$USER and
+// /run/media/$USER, sorted by name; Windows: the drive roots D:\ to Z:\,
+// present or not).
+std::vector<std::string> removableRoots();
+
+// The roots a folder chooser starts from (Linux: "/"; Windows: the drive
+// roots C:\ to Z:\ that exist).
+std::vector<std::string> fileSystemRoots();
+
 // The programs that may show the program's window, most preferred first:
 // absolute paths of the candidates that exist.
 std::vector<std::string> browserCandidates();

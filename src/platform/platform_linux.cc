@@ -2,11 +2,13 @@
 // on PATH and the default browser is reached through xdg-open.
 #ifndef _WIN32
 
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +98,39 @@ std::string archName() {
 }
 
 char pathSeparator() { return '/'; }
+
+namespace {
+
+std::string userName() {
+  std::string u = env("USER");
+  if (!u.empty()) return u;
+  if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> removableRoots() {
+  // Desktop systems mount removable media below these two folders, one
+  // folder per volume. Only the folders directly below count.
+  std::vector<std::string> out;
+  std::string user = userName();
+  if (user.empty()) return out;
+  for (const char* base : {"/media/", "/run/media/"}) {
+    std::vector<std::string> here;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(base + user, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      std::error_code ec2;
+      if (it->is_directory(ec2)) here.push_back(it->path().string());
+    }
+    std::sort(here.begin(), here.end());
+    out.insert(out.end(), here.begin(), here.end());
+  }
+  return out;
+}
+
+std::vector<std::string> fileSystemRoots() { return {"/"}; }
 
 std::vector<std::string> browserCandidates() {
   static const char* names[] = {"microsoft-edge", "microsoft-edge-stable", "google-chrome",

@@ -90,6 +90,34 @@ std::string archName() {
 
 char pathSeparator() { return '\\'; }
 
+namespace {
+
+std::string driveRoot(char letter) { return std::string(1, letter) + ":\\"; }
+
+// GetDriveTypeA tells a missing drive apart without touching the medium, so
+// an empty card reader raises no "insert a disk" prompt.
+bool driveExists(char letter) {
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  UINT type = GetDriveTypeA(driveRoot(letter).c_str());
+  SetErrorMode(old);
+  return type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN;
+}
+
+}  // namespace
+
+std::vector<std::string> removableRoots() {
+  std::vector<std::string> out;
+  for (char c = 'D'; c <= 'Z'; ++c) out.push_back(driveRoot(c));
+  return out;
+}
+
+std::vector<std::string> fileSystemRoots() {
+  std::vector<std::string> out;
+  for (char c = 'C'; c <= 'Z'; ++c)
+    if (driveExists(c)) out.push_back(driveRoot(c));
+  return out;
+}
+
 std::vector<std::string> browserCandidates() {
   static const char* roots[] = {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"};
   static const char* progs[] = {"Microsoft\\Edge\\Application\\msedge.exe",

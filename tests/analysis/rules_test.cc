@@ -93,14 +93,31 @@ TEST(Stats, InterpolatesBetweenClosestRanks) {
 }
 
 TEST(Stats, SelectionAgreesWithSortedRanks) {
-  // Quantised samples with many repeats, as a device's curves are.
-  for (size_t n : {2u, 3u, 20u, 101u, 1000u, 4097u}) {
+  // Quantised samples with many repeats, as a device's curves are; values
+  // of both signs and of many magnitudes, so that the selection has to look
+  // at every part of a float's bits; and a long run of one value.
+  struct Case {
+    size_t n;
+    int kind;
+  };
+  for (Case c : {Case{2, 0}, Case{3, 0}, Case{20, 0}, Case{101, 0}, Case{1000, 0},
+                 Case{4097, 0}, Case{50000, 0}, Case{3, 1}, Case{777, 1}, Case{60000, 1},
+                 Case{30000, 2}}) {
+    const size_t n = c.n;
     std::vector<float> v;
     uint32_t x = 12345;
     for (size_t i = 0; i < n; i++) {
       x = x * 1103515245u + 12345u;
-      v.push_back(static_cast<float>((x >> 16) % 97) * 0.02f);
+      if (c.kind == 0) {
+        v.push_back(static_cast<float>((x >> 16) % 97) * 0.02f);
+      } else if (c.kind == 1) {
+        const float mag = std::ldexp(static_cast<float>((x >> 8) & 0xffff), ((x >> 4) & 15) - 12);
+        v.push_back((x & 1) != 0 ? -mag : mag);
+      } else {
+        v.push_back(i % 10 == 0 ? static_cast<float>((x >> 16) % 7) - 3.0f : 8.5f);
+      }
     }
+    if (c.kind == 1) v[n / 2] = -0.0f;
     std::vector<float> sorted = v;
     std::sort(sorted.begin(), sorted.end());
     auto rank = [&](double q) {
@@ -109,10 +126,10 @@ TEST(Stats, SelectionAgreesWithSortedRanks) {
       return roundTo(2, sorted[lo] + (static_cast<double>(sorted[hi]) - sorted[lo]) * (p - lo));
     };
     const Stat s = stats(v);
-    EXPECT_DOUBLE_EQ(s.Med, rank(0.5)) << n;
-    EXPECT_DOUBLE_EQ(s.P95, rank(0.95)) << n;
-    EXPECT_DOUBLE_EQ(s.Min, roundTo(2, sorted.front())) << n;
-    EXPECT_DOUBLE_EQ(s.Max, roundTo(2, sorted.back())) << n;
+    EXPECT_DOUBLE_EQ(s.Med, rank(0.5)) << n << " " << c.kind;
+    EXPECT_DOUBLE_EQ(s.P95, rank(0.95)) << n << " " << c.kind;
+    EXPECT_DOUBLE_EQ(s.Min, roundTo(2, sorted.front())) << n << " " << c.kind;
+    EXPECT_DOUBLE_EQ(s.Max, roundTo(2, sorted.back())) << n << " " << c.kind;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "analysis/summaries.h"
+#include "card/open.h"
 #include "card/source.h"
 #include "card/card_fixture.h"
 #include "core/appdirs.h"
@@ -126,6 +128,7 @@ TEST_F(SourceTest, SecondOpenWhileOneRunsIsBusyAtOnce) {
 // A request still holding the previous data set gets read errors once the
 // archive behind it is closed, never a crash.
 TEST_F(SourceTest, OpeningAnotherSourceClosesThePreviousArchive) {
+  setSummariesHook(buildSummaries);
   std::string zip = dir_ / "card.zip";
   cardtest::zipFolder(card("airsense11-autoset"), zip);
   ASSERT_TRUE(openSource(zip).ok());
@@ -134,6 +137,18 @@ TEST_F(SourceTest, OpeningAnotherSourceClosesThePreviousArchive) {
   ASSERT_TRUE(openSource(card("airsense10-autoset")).ok());
   EXPECT_FALSE(old->FS->list(".").ok());
   EXPECT_FALSE(old->FS->open("STR.edf").ok());
+
+  // The night with curves, asked for through the old data set: no curve
+  // can be read any more, and the night keeps the figures of its open
+  // rather than figures recomputed from nothing.
+  std::string night;
+  for (const auto& [date, sum] : old->summ)
+    if (sum->Sessions > 0 && !sum->Counts.empty()) night = date;
+  ASSERT_FALSE(night.empty());
+  auto detail = Detail(*old, night);
+  ASSERT_TRUE(detail.ok()) << detail.error();
+  EXPECT_TRUE(detail->Channels.empty());
+  EXPECT_EQ(detail->Summary, old->summ.at(night));
 }
 
 TEST(CleanSourcePathTest, Table) {

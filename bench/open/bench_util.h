@@ -1,0 +1,65 @@
+// Small helpers shared by the open, day and load benchmarks: clocks, medians,
+// child processes with their peak memory, generated cards, and a minimal
+// HTTP/1.1 client over a loopback socket (one request per connection, so
+// that every answer is read byte for byte as the server sent it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plm::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0);
+// Processor time of the whole process (all threads), in milliseconds.
+double cpuMs();
+
+double median(std::vector<double> v);
+
+// A fresh folder below the system's temporary folder.
+std::string makeTempDir(const std::string& prefix);
+void removeTree(const std::string& dir);
+
+// Writes a card with the project's generator. `zip` writes `out` as a .zip
+// file. The card has `nights` calendar days from `start`, every used night
+// with its detail files (BRP included) and an oximeter. Returns false and
+// prints the problem on failure.
+bool generateCard(const std::string& out, const std::string& model, int nights,
+                  const std::string& start, unsigned seed, bool zip);
+
+// Runs `args` (args[0] is the executable) as a child process, its standard
+// output captured. The child's peak resident set size (KiB) comes from the
+// kernel's accounting at its end.
+struct ChildResult {
+  int status = -1;  // the raw wait status
+  std::string out;
+  long maxRssKb = 0;
+  bool ok() const;  // exited with 0
+};
+ChildResult runChild(const std::vector<std::string>& args);
+
+// One answer of the server.
+struct HttpAnswer {
+  int status = 0;        // 0: no answer (the error says why)
+  std::string error;     // connection or protocol problem
+  std::string headers;   // the header block, lines separated by CRLF
+  std::string body;      // the body as sent (not decompressed)
+  size_t wireBytes = 0;  // everything received, headers included
+
+  // The value of a header (case-insensitive name), "" when absent.
+  std::string header(std::string_view name) const;
+};
+
+// Sends one request to 127.0.0.1:port with "Connection: close" and reads the
+// whole answer. `extraHeaders` are full lines, each ending in CRLF. A
+// request that has not finished within `timeoutMs` fails.
+HttpAnswer httpRequest(int port, std::string_view method, std::string_view target,
+                       std::string_view body = {}, std::string_view extraHeaders = {},
+                       int timeoutMs = 120000);
+
+}  // namespace plm::bench
