@@ -24,4 +24,8 @@ find "$cards" -type f \( -name '*.edf' -o -name '*.EDF' -o -name 'Identification
   n=$((n + 1))
   head -c 65536 "$f" > "$corpus/seed-$(printf %04d "$n")-$(basename "$f")"
 done
+# A small cache file in the cache's own form, for the cache reader.
+cat > "$corpus/seed-cache.json" <<'JSON'
+{"days":{"2024-03-01":{"sig":"0a1b","sum":{"date":"2024-03-01","sessions":2,"hours":7.5,"counts":{"H":1,"OA":3},"ahi":0.53,"idx":{"AI":0.4},"stats":{"leak":{"med":1.5,"p95":9,"max":20,"min":0,"mean":2.25,"n":100}},"csrMin":0,"source":"detail","str":{"x":1},"statSrc":{"leak":"curve"},"curveStats":{"leak":{"med":1,"p95":2,"max":3,"min":0,"mean":1,"n":5}},"checks":["c"],"firstOn":1709330400,"lastOff":1709360400}}},"headers":{"DATALOG/20240301/20240301_220000_PLD.edf":{"z":4096,"m":1709330400123456789,"s":1709330400000,"d":3600.5}},"ver":"v"}
+JSON
 echo "fuzz-seeds: $(ls "$corpus" | wc -l) files in $corpus"

@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
+#include "card/cache_read.h"
 #include "card/day_summary.h"
 #include "card/store.h"
 #include "core/appdirs.h"
@@ -25,66 +25,8 @@ namespace plm {
 
 namespace {
 
-using json = nlohmann::json;
 
 // ---- the file's JSON form ---------------------------------------------------
-
-bool readInt(const json& obj, const char* key, int64_t& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (it->is_number_unsigned()) {
-    if (it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      return false;
-    }
-    out = static_cast<int64_t>(it->get<uint64_t>());
-    return true;
-  }
-  if (!it->is_number_integer()) return false;
-  out = it->get<int64_t>();
-  return true;
-}
-
-bool readHeader(const json& j, hdrEntry& e) {
-  if (!j.is_object()) return false;
-  if (!readInt(j, "z", e.Size) || !readInt(j, "m", e.MTime) || !readInt(j, "s", e.Start)) {
-    return false;
-  }
-  auto d = j.find("d");
-  if (d != j.end() && !d->is_null()) {
-    if (!d->is_number()) return false;
-    e.Dur = d->get<double>();
-  }
-  return true;
-}
-
-bool readDay(const json& j, dayEntry& e) {
-  if (!j.is_object()) return false;
-  auto sig = j.find("sig");
-  if (sig != j.end() && !sig->is_null()) {
-    if (!sig->is_string()) return false;
-    e.Sig = sig->get<std::string>();
-  }
-  auto sum = j.find("sum");
-  if (sum != j.end() && !sum->is_null()) {
-    auto s = std::make_shared<DaySummary>();
-    if (!daySummaryFromJSON(*sum, *s)) return false;
-    e.Sum = std::move(s);
-  }
-  return true;
-}
-
-template <typename E, typename F>
-bool readTable(const json& top, const char* key, std::map<std::string, E>& out, F one) {
-  auto it = top.find(key);
-  if (it == top.end() || it->is_null()) return true;
-  if (!it->is_object()) return false;
-  for (auto e = it->begin(); e != it->end(); ++e) {
-    E entry;
-    if (!one(e.value(), entry)) return false;
-    out[e.key()] = std::move(entry);
-  }
-  return true;
-}
 
 void writeHeader(JsonWriter& w, const hdrEntry& e) {
   w.beginObject();
@@ -241,23 +183,7 @@ void storeCache::putDay(const std::string& date, const std::string& sig,
 }
 
 bool storeCache::decode(std::string_view text) {
-  std::map<std::string, hdrEntry> headers;
-  std::map<std::string, dayEntry> days;
-  try {
-    const json top = json::parse(text, nullptr, false);
-    if (top.is_discarded() || !top.is_object()) return false;
-    auto ver = top.find("ver");
-    if (ver == top.end() || !ver->is_string() || ver->get<std::string>() != kCacheVersion) {
-      return false;
-    }
-    if (!readTable(top, "headers", headers, readHeader)) return false;
-    if (!readTable(top, "days", days, readDay)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  Headers = std::move(headers);
-  Days = std::move(days);
-  return true;
+  return readCacheText(text, kCacheVersion, Headers, Days);
 }
 
 std::string storeCache::encode(std::string* problem) const {

@@ -250,6 +250,17 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
        R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
        R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
       {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-1\"}"},
+      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-1"})"},
+      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-1"})"},
+      {"a statistic of the wrong type",
+       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-1"})"},
+      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-1"})"},
+      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-1"})"},
+      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-1"})"},
+      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-1"})"},
+      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-1"})"},
+      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-1"})"},
+      {"version as an object", R"({"ver":{"v":"0.4.5-1"}})"},
   };
   {
     test::writeFile(cacheFile("7"), good);
@@ -276,6 +287,35 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
     EXPECT_TRUE(again->header("q", 20, 2).has_value());
     EXPECT_EQ(again->headerCount(), 1u);
   }
+}
+
+// What a later version of the program might add is skipped wherever it
+// stands, whatever it holds; null stands for an absent table.
+TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
+  test::writeFile(
+      cacheFile("8"),
+      R"({"extra":{"a":[1,{"b":[]}]},"days":{"2024-03-01":{"new":[{"x":null}],"sig":"s1",)"
+      R"("sum":{"date":"2024-03-01","sessions":2,"hours":7.5,"future":{"k":[[],{}]},)"
+      R"("counts":{"OA":3,"H":1},"ahi":0.53,"idx":null,"stats":{"leak":{"med":1.5,"p95":9,)"
+      R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
+      R"("curveStats":null,"checks":["c1","c2"],"firstOn":1709330400,"lastOff":1709360400}},)"
+      R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
+      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-1"})");
+  auto c = loadCache("8");
+  ASSERT_EQ(c->dayCount(), 2u);
+  ASSERT_EQ(c->headerCount(), 1u);
+  auto h = c->header("p", 10, 0);
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(h->Start, 2);
+  EXPECT_EQ(h->Dur, 0);
+  auto d = c->day("2024-03-01", "s1");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(toJSONText(*d),
+            R"({"date":"2024-03-01","sessions":2,"hours":7.5,"counts":{"H":1,"OA":3},"ahi":0.53,)"
+            R"("idx":{},"stats":{"leak":{"med":1.5,"p95":9,"max":20,"min":0,"mean":2.25,"n":100}},)"
+            R"("csrMin":0,"source":"","str":{"x":1},"firstOn":1709330400,"lastOff":1709360400,)"
+            R"("statSrc":{"leak":"curve"},"checks":["c1","c2"]})");
+  EXPECT_EQ(c->day("2024-03-02", ""), nullptr);  // no summary kept for it
 }
 
 // The file is written under its name with ".tmp" appended and renamed: a

@@ -1,0 +1,383 @@
+// Reading a cache file. The file holds the summary of every day the device
+// has recorded, years of them, and it is read on every open: building a
+// generic JSON tree of it first and converting that tree cost more than the
+// rest of a warm open together. The reader below takes the parser's events
+// as they come and fills the tables directly. It accepts exactly what the
+// tree-based reading of a summary accepts (see daySummaryFromJSON): a known
+// key with a value of the wrong type rejects the whole file, unknown keys
+// are skipped whatever they hold.
+#include "card/cache_read.h"
+
+#include <limits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "card/day_summary.h"
+
+namespace plm {
+
+namespace {
+
+using json = nlohmann::json;
+
+// One scalar as the parser reported it.
+struct Scalar {
+  enum Kind { Null, Bool, Int, Uint, Float, Str } kind = Null;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+  std::string* s = nullptr;
+
+  bool isNumber() const { return kind == Int || kind == Uint || kind == Float; }
+  bool isInteger() const { return kind == Int || kind == Uint; }
+  double number() const {
+    return kind == Int ? static_cast<double>(i) : kind == Uint ? static_cast<double>(u) : d;
+  }
+  template <typename I>
+  I integer() const {
+    return kind == Int ? static_cast<I>(i) : static_cast<I>(u);
+  }
+};
+
+enum class Ctx {
+  Top, Days, Day, Sum, Counts, Numbers, Texts, Stats, Stat, Checks, Headers, Header, Skip
+};
+
+class CacheReader final : public nlohmann::json_sax<json> {
+ public:
+  CacheReader(std::map<std::string, hdrEntry>& headers, std::map<std::string, dayEntry>& days)
+      : headers_(headers), days_(days) {}
+
+  // The version the file names; empty when it names none.
+  const std::string& version() const { return ver_; }
+
+  bool null() override { return scalar(Scalar{}); }
+  bool boolean(bool) override { return scalar(Scalar{Scalar::Bool}); }
+  bool number_integer(number_integer_t v) override {
+    Scalar x{Scalar::Int};
+    x.i = v;
+    return scalar(x);
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    Scalar x{Scalar::Uint};
+    x.u = v;
+    return scalar(x);
+  }
+  bool number_float(number_float_t v, const string_t&) override {
+    Scalar x{Scalar::Float};
+    x.d = v;
+    return scalar(x);
+  }
+  bool string(string_t& v) override {
+    Scalar x{Scalar::Str};
+    x.s = &v;
+    return scalar(x);
+  }
+  bool binary(binary_t&) override { return scalar(Scalar{Scalar::Bool}); }
+
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+
+  bool start_object(std::size_t) override {
+    if (stack_.empty()) return push(Ctx::Top);
+    switch (stack_.back()) {
+      case Ctx::Skip:
+        skip_++;
+        return true;
+      case Ctx::Top:
+        if (key_ == "days") return push(Ctx::Days);
+        if (key_ == "headers") return push(Ctx::Headers);
+        if (key_ == "ver") return false;
+        return push(Ctx::Skip);
+      case Ctx::Days:
+        name_ = key_;
+        day_ = dayEntry{};
+        return push(Ctx::Day);
+      case Ctx::Day:
+        if (key_ == "sum") {
+          sum_ = std::make_shared<DaySummary>();
+          return push(Ctx::Sum);
+        }
+        if (key_ == "sig") return false;
+        return push(Ctx::Skip);
+      case Ctx::Sum:
+        if (key_ == "counts") return push(Ctx::Counts);
+        if (key_ == "idx") return into(sum_->Indices);
+        if (key_ == "str") return into(sum_->STR);
+        if (key_ == "statSrc") return push(Ctx::Texts);
+        if (key_ == "stats") return intoStats(sum_->Stats);
+        if (key_ == "curveStats") return intoStats(sum_->CurveStats);
+        if (isSumScalar(key_) || key_ == "checks") return false;
+        return push(Ctx::Skip);
+      case Ctx::Stats:
+        statKey_ = key_;
+        stat_ = Stat{};
+        return push(Ctx::Stat);
+      case Ctx::Stat:
+        if (key_ == "med" || key_ == "p95" || key_ == "max" || key_ == "min" || key_ == "mean" ||
+            key_ == "n") {
+          return false;
+        }
+        return push(Ctx::Skip);
+      case Ctx::Headers:
+        name_ = key_;
+        hdr_ = hdrEntry{};
+        return push(Ctx::Header);
+      case Ctx::Header:
+        if (key_ == "z" || key_ == "m" || key_ == "s" || key_ == "d") return false;
+        return push(Ctx::Skip);
+      default:  // a value of a table of scalars, or an element of "checks"
+        return false;
+    }
+  }
+
+  bool end_object() override {
+    if (stack_.back() == Ctx::Skip && skip_ > 0) {
+      skip_--;
+      return true;
+    }
+    const Ctx done = stack_.back();
+    stack_.pop_back();
+    switch (done) {
+      case Ctx::Day:
+        days_[name_] = std::move(day_);
+        break;
+      case Ctx::Sum:
+        day_.Sum = std::move(sum_);
+        break;
+      case Ctx::Stat:
+        stats_->emplace(statKey_, stat_);
+        break;
+      case Ctx::Header:
+        headers_[name_] = hdr_;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  bool start_array(std::size_t) override {
+    if (stack_.empty()) return false;
+    switch (stack_.back()) {
+      case Ctx::Skip:
+        skip_++;
+        return true;
+      case Ctx::Sum:
+        if (key_ == "checks") return push(Ctx::Checks);
+        if (isSumScalar(key_) || isSumTable(key_)) return false;
+        return push(Ctx::Skip);
+      case Ctx::Top:
+        if (key_ == "days" || key_ == "headers" || key_ == "ver") return false;
+        return push(Ctx::Skip);
+      case Ctx::Day:
+        if (key_ == "sig" || key_ == "sum") return false;
+        return push(Ctx::Skip);
+      case Ctx::Stat:
+        if (key_ == "med" || key_ == "p95" || key_ == "max" || key_ == "min" || key_ == "mean" ||
+            key_ == "n") {
+          return false;
+        }
+        return push(Ctx::Skip);
+      case Ctx::Header:
+        if (key_ == "z" || key_ == "m" || key_ == "s" || key_ == "d") return false;
+        return push(Ctx::Skip);
+      default:
+        return false;
+    }
+  }
+
+  bool end_array() override {
+    if (stack_.back() == Ctx::Skip && skip_ > 0) {
+      skip_--;
+      return true;
+    }
+    stack_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  static bool isSumScalar(const std::string& k) {
+    return k == "date" || k == "sessions" || k == "hours" || k == "ahi" || k == "csrMin" ||
+           k == "source" || k == "mode" || k == "firstOn" || k == "lastOff";
+  }
+  static bool isSumTable(const std::string& k) {
+    return k == "counts" || k == "idx" || k == "str" || k == "statSrc" || k == "stats" ||
+           k == "curveStats";
+  }
+
+  bool push(Ctx c) {
+    stack_.push_back(c);
+    if (c == Ctx::Skip) skip_ = 0;
+    return true;
+  }
+  bool into(std::map<std::string, double>& m) {
+    numbers_ = &m;
+    return push(Ctx::Numbers);
+  }
+  bool intoStats(std::map<std::string, Stat>& m) {
+    stats_ = &m;
+    return push(Ctx::Stats);
+  }
+
+  // A header field: absent or null keeps the default; an unsigned value
+  // must fit.
+  static bool headerInt(const Scalar& v, int64_t& out) {
+    if (v.kind == Scalar::Null) return true;
+    if (v.kind == Scalar::Uint) {
+      if (v.u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+      out = static_cast<int64_t>(v.u);
+      return true;
+    }
+    if (v.kind != Scalar::Int) return false;
+    out = v.i;
+    return true;
+  }
+
+  bool sumScalar(const Scalar& v) {
+    DaySummary& s = *sum_;
+    auto num = [&](double& out) {
+      if (!v.isNumber()) return false;
+      out = v.number();
+      return true;
+    };
+    auto text = [&](std::string& out) {
+      if (v.kind != Scalar::Str) return false;
+      out = *v.s;
+      return true;
+    };
+    if (key_ == "date") return text(s.Date);
+    if (key_ == "sessions") {
+      if (!v.isInteger()) return false;
+      s.Sessions = v.integer<int>();
+      return true;
+    }
+    if (key_ == "hours") return num(s.Hours);
+    if (key_ == "ahi") return num(s.AHI);
+    if (key_ == "csrMin") return num(s.CSRMin);
+    if (key_ == "source") return text(s.Source);
+    if (key_ == "mode") return text(s.Mode);
+    if (key_ == "firstOn" || key_ == "lastOff") {
+      if (!v.isInteger()) return false;
+      (key_ == "firstOn" ? s.FirstOn : s.LastOff) = v.integer<int64_t>();
+      return true;
+    }
+    // A table or "checks" may be null (absent); any other scalar is wrong.
+    if (isSumTable(key_) || key_ == "checks") return v.kind == Scalar::Null;
+    return true;  // an unknown key
+  }
+
+  bool scalar(const Scalar& v) {
+    if (stack_.empty()) return false;  // the file is no object
+    switch (stack_.back()) {
+      case Ctx::Skip:
+        return true;
+      case Ctx::Top:
+        if (key_ == "ver") {
+          if (v.kind != Scalar::Str) return false;
+          ver_ = *v.s;
+          return true;
+        }
+        if (key_ == "days" || key_ == "headers") return v.kind == Scalar::Null;
+        return true;
+      case Ctx::Days:
+      case Ctx::Headers:
+      case Ctx::Stats:
+        return false;  // each entry is an object
+      case Ctx::Day:
+        if (key_ == "sig") {
+          if (v.kind == Scalar::Str) day_.Sig = *v.s;
+          return v.kind == Scalar::Str || v.kind == Scalar::Null;
+        }
+        if (key_ == "sum") return v.kind == Scalar::Null;
+        return true;
+      case Ctx::Sum:
+        return sumScalar(v);
+      case Ctx::Counts:
+        if (!v.isInteger()) return false;
+        sum_->Counts.emplace(key_, v.integer<int>());
+        return true;
+      case Ctx::Numbers:
+        if (!v.isNumber()) return false;
+        numbers_->emplace(key_, v.number());
+        return true;
+      case Ctx::Texts:
+        if (v.kind != Scalar::Str) return false;
+        sum_->StatSrc.emplace(key_, *v.s);
+        return true;
+      case Ctx::Stat: {
+        double* field = key_ == "med"    ? &stat_.Med
+                        : key_ == "p95"  ? &stat_.P95
+                        : key_ == "max"  ? &stat_.Max
+                        : key_ == "min"  ? &stat_.Min
+                        : key_ == "mean" ? &stat_.Mean
+                                         : nullptr;
+        if (field != nullptr) {
+          if (!v.isNumber()) return false;
+          *field = v.number();
+          return true;
+        }
+        if (key_ == "n") {
+          if (!v.isInteger()) return false;
+          stat_.N = v.integer<int64_t>();
+        }
+        return true;
+      }
+      case Ctx::Checks:
+        if (v.kind != Scalar::Str) return false;
+        sum_->Checks.push_back(*v.s);
+        return true;
+      case Ctx::Header:
+        if (key_ == "z") return headerInt(v, hdr_.Size);
+        if (key_ == "m") return headerInt(v, hdr_.MTime);
+        if (key_ == "s") return headerInt(v, hdr_.Start);
+        if (key_ == "d") {
+          if (v.kind == Scalar::Null) return true;
+          if (!v.isNumber()) return false;
+          hdr_.Dur = v.number();
+        }
+        return true;
+    }
+    return false;
+  }
+
+  std::map<std::string, hdrEntry>& headers_;
+  std::map<std::string, dayEntry>& days_;
+  std::vector<Ctx> stack_;
+  int skip_ = 0;  // objects and arrays open inside the one being skipped
+  std::string key_, ver_, name_, statKey_;
+  dayEntry day_;
+  std::shared_ptr<DaySummary> sum_;
+  std::map<std::string, double>* numbers_ = nullptr;
+  std::map<std::string, Stat>* stats_ = nullptr;
+  Stat stat_;
+  hdrEntry hdr_;
+};
+
+}  // namespace
+
+bool readCacheText(std::string_view text, const std::string& version,
+                   std::map<std::string, hdrEntry>& headers,
+                   std::map<std::string, dayEntry>& days) {
+  std::map<std::string, hdrEntry> h;
+  std::map<std::string, dayEntry> d;
+  CacheReader reader(h, d);
+  try {
+    if (!json::sax_parse(text, &reader)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (reader.version() != version) return false;
+  headers = std::move(h);
+  days = std::move(d);
+  return true;
+}
+
+}  // namespace plm
