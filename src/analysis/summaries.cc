@@ -25,8 +25,9 @@ std::vector<std::string> summaryDates(const Store& store) {
   std::vector<std::string> dates;
   for (const auto& [date, files] : store.days) dates.push_back(date);
   if (store.strDays) {
-    for (const auto& [date, rec] : *store.strDays) {
+    for (const auto& [date, values] : *store.strDays) {
       if (store.days.contains(date)) continue;
+      const auto& rec = values;  // a lambda cannot capture a structured binding before C++20's fix
       auto above0 = [&](const char* key) {
         auto it = rec.find(key);
         return it != rec.end() && it->second > 0;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <future>
 #include <mutex>
 
 #include "card/cache.h"
@@ -65,8 +66,10 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   store->Label = label;
   readIdent(*store);
 
-  store->cache = loadCache(store->Device.Serial);
-  SaveOnExit saveCache(store->cache);
+  // The cache file is read while STR.edf is: the two do not touch each
+  // other, and on a card of years each is a good part of a warm open.
+  auto cacheLoad = std::async(std::launch::async,
+                              [serial = store->Device.Serial] { return loadCache(serial); });
 
   logf("card root %q, device %s SN %s", store->Root, store->Device.Model,
        store->Device.Serial);
@@ -77,6 +80,9 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
     if (Status s = readSTR(*store, str); !s.ok()) store->addWarning("STR.edf: " + s.error());
     logf("STR.edf: %d days in %v", store->strDays ? store->strDays->size() : 0, since(t0));
   }
+
+  store->cache = cacheLoad.get();
+  SaveOnExit saveCache(store->cache);
 
   if (std::string datalog = ciJoin(*store->FS, store->Root, "DATALOG"); !datalog.empty()) {
     const auto t0 = Clock::now();
