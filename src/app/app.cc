@@ -13,10 +13,14 @@
 #include "analysis/summaries.h"
 #include "card/open.h"
 #include "card/source.h"
+#include "cards/watcher.h"
 #include "core/appdirs.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "platform/platform.h"
+#include "profiles/profiles.h"
+#include "server/api_import.h"
+#include "server/api_profiles.h"
 #include "server/api_routes.h"
 #include "server/http_server.h"
 #include "server/static_files.h"
@@ -63,6 +67,14 @@ int runApp(const std::vector<std::string>& args) {
 
   std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
 
+  loadProfiles();
+  logf("active profile: %q", activeProfile().Name);
+  // An open remembers its source in the active profile's folder and hands
+  // the device to a profile; the card reader reaches the profiles only
+  // through these hooks.
+  setActiveDirHook(activeDir);
+  setClaimSerialHook(claimSerialNamed);
+
   setCacheFolderHook([dir](const std::string&) {
     return (std::filesystem::path(dir) / "cache").string();
   });
@@ -72,15 +84,21 @@ int runApp(const std::vector<std::string>& args) {
   setSummariesHook(buildSummaries);
 
   // The start-time source: -data is opened and waited for; its failure is
-  // logged and the program runs without data.
+  // logged and the program runs without data (no card, no last source).
+  // Without -data an inserted card wins: the watcher's first pass opens it.
   if (!opt.data.empty()) {
     Status s = openSource(opt.data);
     if (!s.ok()) logf("open %s: %v", opt.data, s.err());
+  } else if (scanCards().empty()) {
+    reopenLast();
   }
+  std::thread(cardWatcher, !opt.data.empty()).detach();
 
   installPresenceRoutes(*server);
   installLogRoute(*server);
   installDataRoutes(*server);
+  installImportRoutes(*server);
+  installProfileRoutes(*server);
   server->setFallback(serveStatic);
 
   notePageContactNow();

@@ -31,8 +31,11 @@ struct BackupState {
   void toJSON(JsonWriter& w) const;
 };
 
-// The cards found by the watcher's last pass, in scan order.
+// The cards found by the watcher's last pass, in scan order; [] when none.
 std::vector<CardInfo> cardsSnapshot();
+// The watcher's swap: publishes the cards of a new pass and returns the
+// previous list.
+std::vector<CardInfo> replaceCards(std::vector<CardInfo> now);
 // The inserted card whose root, cleaned, equals `label`; false when none.
 bool isCardSource(const std::string& label, CardInfo* out);
 // A copy of the latest backup's state.

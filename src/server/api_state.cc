@@ -5,7 +5,7 @@
 #include "cards/card_info.h"
 #include "core/progress.h"
 #include "platform/platform.h"
-#include "profiles/profile_info.h"
+#include "profiles/profiles.h"
 #include "server/answer.h"
 
 namespace plm {
@@ -13,7 +13,7 @@ namespace plm {
 void apiState(const httplib::Request&, httplib::Response& res) {
   // A snapshot assembled piece by piece; no lock is held across the pieces.
   std::shared_ptr<const Store> st = cur();
-  ActiveProfile prof = activeProfileInfo();
+  Profile prof = activeProfile();
   CardInfo fromCard;
   bool isCard = st && isCardSource(st->Label, &fromCard);
   LoadProgress loading = progSnapshot();

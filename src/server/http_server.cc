@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +51,31 @@ long long declaredLength(const httplib::Request& req) {
 void closeAfter(const httplib::Request& req) {
   const_cast<httplib::Request&>(req).set_header("Connection", "close");
 }
+
+// While a streaming route reads its body, the request's Content-Type is out
+// of the library's sight: for multipart/form-data the library would parse
+// the parts itself (with a regular expression over each part header) and
+// call no plain receiver at all. The route gets the raw bytes instead.
+class HideContentType {
+ public:
+  explicit HideContentType(const httplib::Request& req) : req_(const_cast<httplib::Request&>(req)) {
+    auto it = req_.headers.find("Content-Type");
+    if (it == req_.headers.end()) return;
+    had_ = true;
+    value_ = it->second;
+    req_.headers.erase("Content-Type");
+  }
+  ~HideContentType() {
+    if (had_) req_.headers.emplace("Content-Type", value_);
+  }
+  HideContentType(const HideContentType&) = delete;
+  HideContentType& operator=(const HideContentType&) = delete;
+
+ private:
+  httplib::Request& req_;
+  bool had_ = false;
+  std::string value_;
+};
 
 // The reason a bind failed, in the usual words: "bind: address already in use".
 std::string bindError(int port) {
@@ -121,12 +147,15 @@ void HttpServer::handle(const std::string& path, Handler h, size_t bodyCap) {
   r.handler = std::move(h);
   r.bodyCap = bodyCap;
   routes_[path] = std::move(r);
+  applyPayloadMax();
 }
 
-void HttpServer::handleStream(const std::string& path, StreamHandler h) {
+void HttpServer::handleStream(const std::string& path, StreamHandler h, uint64_t limit) {
   Route r;
-  r.stream = h;
-  routes_[path] = r;
+  r.stream = std::move(h);
+  r.streamLimit = limit;
+  routes_[path] = std::move(r);
+  applyPayloadMax();
   // The library offers a body reader only to pattern routes; the pattern is
   // the literal path, and the guard has already run when it is consulted.
   std::string pattern;
@@ -137,13 +166,67 @@ void HttpServer::handleStream(const std::string& path, StreamHandler h) {
   svr_->Post(pattern, [this, path](const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader) {
     const Route* r = find(path);
-    if (r && r->stream) r->stream(req, res, reader);
+    if (r && r->stream) runStream(*r, req, res, &reader);
   });
+}
+
+void HttpServer::runStream(const Route& r, const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader* body) const {
+  uint64_t got = 0;
+  bool called = false;     // the body can be read once
+  bool over = false;       // longer than the route's limit
+  bool readToEnd = false;  // every byte of the body was taken off the connection
+  httplib::ContentReader::Reader plain = [&](httplib::ContentReceiver receive) -> bool {
+    if (called) return false;
+    called = true;
+    if (!body) {  // the library has already read the body, if any, into req.body
+      readToEnd = true;
+      return req.body.empty() || receive(req.body.data(), req.body.size());
+    }
+    // A receiver that gives up (a file that cannot be written, a malformed
+    // form) does not end the reading: the rest of the body, up to the limit,
+    // is read and dropped, so that the answer reaches a client that is still
+    // sending rather than being cut off by a reset connection.
+    bool refused = false;
+    HideContentType hidden(req);
+    bool ok = (*body)([&](const char* data, size_t n) {
+      if (n > r.streamLimit - got) {
+        over = true;
+        return false;
+      }
+      got += n;
+      if (!refused && !receive(data, n)) refused = true;
+      return true;
+    });
+    if (over) res.status = 413;  // the library presets 413 only for a declared length
+    readToEnd = ok;
+    return ok && !refused;
+  };
+  httplib::ContentReader reader(
+      plain, [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
+  r.stream(req, res, reader);
+  if (body && !called) plain([](const char*, size_t) { return true; });
+  if (body && !readToEnd) closeAfter(req);
+}
+
+void HttpServer::applyPayloadMax() {
+  // The library reads and discards a body whose declared length exceeds
+  // this before the handler learns of it, which keeps the connection usable
+  // for the answer; bodies of unknown length are counted in runStream.
+  // Bodies of ordinary routes pass through the same check after preRoute
+  // has capped them, so it never goes below their caps either.
+  uint64_t largest = kDefaultBodyCap;
+  for (const auto& [path, r] : routes_)
+    largest = std::max<uint64_t>(largest, r.stream ? r.streamLimit : r.bodyCap);
+  svr_->set_payload_max_length(static_cast<size_t>(std::min<uint64_t>(largest, streamCap_)));
 }
 
 void HttpServer::setFallback(Handler h) { fallback_ = std::move(h); }
 
-void HttpServer::setStreamLimit(size_t bytes) { svr_->set_payload_max_length(bytes); }
+void HttpServer::setStreamLimit(size_t bytes) {
+  streamCap_ = bytes;
+  applyPayloadMax();
+}
 
 const HttpServer::Route* HttpServer::find(const std::string& path) const {
   auto it = routes_.find(path);
@@ -154,6 +237,8 @@ void HttpServer::dispatch(const httplib::Request& req, httplib::Response& res) c
   const Route* r = find(req.path);
   if (r && r->handler) {
     r->handler(req, res);
+  } else if (r && r->stream) {
+    runStream(*r, req, res, nullptr);
   } else if (fallback_) {
     fallback_(req, res);
   } else {
@@ -184,8 +269,10 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   if (len >= 0 && static_cast<size_t>(len) <= cap && req.path.size() <= kMaxPath) {
     return HR::Unhandled;  // the library reads the body, then dispatch() runs
   }
+  // Every capped route reads its body as JSON, and a reader stopped by the
+  // cap fails like any body that does not decode: 400 with its message.
   closeAfter(req);
-  httpErr(res, "request body too large", 413);
+  httpErr(res, "http: request body too large", 400);
   return HR::Handled;
 }
 

@@ -5,12 +5,14 @@
 //
 // Bodies: a route states how large a body it accepts; a larger one is
 // refused before it is read, so no route can be made to buffer more than it
-// needs. Streaming routes (uploads) read their body themselves.
+// needs. Streaming routes (uploads) read their body themselves, as raw bytes
+// whatever its Content-Type, and never more than their own limit.
 #pragma once
 
 #include <httplib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +45,21 @@ class HttpServer {
   int port() const { return port_; }
 
   void handle(const std::string& path, Handler h, size_t bodyCap = kDefaultBodyCap);
-  void handleStream(const std::string& path, StreamHandler h);
+  // A route that reads its own body through the ContentReader: the plain
+  // reader delivers the raw bytes (a multipart body is not parsed; the
+  // multipart reader always fails). A body longer than `limit` fails the
+  // read with res.status preset to 413; the handler chooses its own answer.
+  // A receiver that returns false makes the reader return false, but only
+  // after the rest of the body (up to the limit) was read and dropped, as
+  // is a body the handler did not read at all: the answer then reaches a
+  // client that is still sending. The handler is also called for other
+  // methods and for requests without a body (its reader then yields what
+  // the request carried, if anything). A request whose body was not read to
+  // its end closes its connection.
+  void handleStream(const std::string& path, StreamHandler h, uint64_t limit = UINT64_MAX);
   void setFallback(Handler h);
-  // The largest body any streaming route accepts.
+  // The largest body any streaming route accepts, over the routes' own
+  // limits.
   void setStreamLimit(size_t bytes);
 
   // Serves on the bound listener until stop(); an error when serving fails.
@@ -57,15 +71,20 @@ class HttpServer {
     Handler handler;
     StreamHandler stream;
     size_t bodyCap = kDefaultBodyCap;
+    uint64_t streamLimit = UINT64_MAX;
   };
   const Route* find(const std::string& path) const;
   void dispatch(const httplib::Request& req, httplib::Response& res) const;
+  void runStream(const Route& r, const httplib::Request& req, httplib::Response& res,
+                 const httplib::ContentReader* body) const;
+  void applyPayloadMax();
   httplib::Server::HandlerResponse preRoute(const httplib::Request& req,
                                             httplib::Response& res) const;
 
   std::unique_ptr<httplib::Server> svr_;
   std::unordered_map<std::string, Route> routes_;
   Handler fallback_;
+  size_t streamCap_ = SIZE_MAX;  // setStreamLimit
   int port_ = 0;
 };
 

@@ -205,7 +205,8 @@ TEST_F(GuardTest, UnencodableValueIsAServerErrorNotAnEmptySuccess) {
 TEST_F(GuardTest, BodiesAreCappedPerRoute) {
   EXPECT_EQ(test::post(port_, "/api/echo", "0123456789").body, "got 10");
   auto big = test::post(port_, "/api/echo", std::string(17, 'x'));
-  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(big.status, 400);
+  EXPECT_EQ(big.body, "{\"error\":\"http: request body too large\"}\n");
   EXPECT_EQ(big.header("connection"), "close");
 }
 

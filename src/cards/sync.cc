@@ -1,0 +1,232 @@
+// The copy work of a backup: select the card's device data, then copy what
+// differs from the backup folder. A file counts as up to date by size and
+// modification time alone, so a repeated backup of an unchanged card only
+// reads file status.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+#include "cards/backup.h"
+#include "cards/backup_state.h"
+#include "cards/sync_hook.h"
+
+namespace plm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::function<void(const std::string&)>& turnHook() {
+  static std::function<void(const std::string&)> h;
+  return h;
+}
+
+std::string errText(int e) {
+  std::string m = std::strerror(e);
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
+}
+
+std::string errText(const std::error_code& ec) {
+  std::string m = ec.message();
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
+}
+
+// The top-level names that hold device data: DATALOG and SETTINGS exactly,
+// STR* and IDENTIFICATION* as prefixes, in any letter case.
+bool selectedTop(const std::string& name) {
+  std::string u = name;
+  for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u == "DATALOG" || u == "SETTINGS" || u.starts_with("STR") ||
+         u.starts_with("IDENTIFICATION");
+}
+
+// Depth first, each folder's entries in lexical (byte) order. Errors are
+// ignored: what cannot be listed is not backed up. Folders reached through
+// a link are not entered, and only regular files are collected: a device
+// never writes anything else, and reading a pipe could block the backup.
+void walk(const fs::path& dir, const fs::path& rel, bool top, std::vector<fs::path>* out) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  if (ec) return;
+  std::vector<fs::directory_entry> entries;
+  for (; it != end; it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
+  for (const auto& e : entries) {
+    fs::path name = e.path().filename();
+    if (top && !selectedTop(name.string())) continue;
+    std::error_code ec2;
+    fs::file_status own = e.symlink_status(ec2);
+    if (ec2) continue;
+    if (fs::is_directory(own)) {
+      walk(e.path(), rel / name, false, out);
+    } else if (fs::is_regular_file(e.status(ec2)) && !ec2) {
+      out->push_back(rel / name);
+    }
+  }
+}
+
+// Creates `dir` and its missing parents with the bits 0755.
+Status makeDirs(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return okStatus();
+  fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    Status s = makeDirs(parent);
+    if (!s.ok()) return s;
+  }
+#ifdef _WIN32
+  fs::create_directory(dir, ec);
+  if (ec && !fs::is_directory(dir)) return Err("mkdir " + dir.string() + ": " + errText(ec));
+#else
+  if (::mkdir(dir.c_str(), 0755) != 0) {
+    int e = errno;
+    if (e == EEXIST && fs::is_directory(dir, ec)) return okStatus();  // made meanwhile
+    if (e == EEXIST) e = ENOTDIR;  // a file stands where the folder belongs
+    return Err("mkdir " + dir.string() + ": " + errText(e));
+  }
+#endif
+  return okStatus();
+}
+
+// Sets the access and modification times of `path` to `t`.
+Status setFileTimes(const fs::path& path, fs::file_time_type t) {
+#ifdef _WIN32
+  std::error_code ec;
+  fs::last_write_time(path, t, ec);
+  if (ec) return Err("chtimes " + path.string() + ": " + errText(ec));
+#else
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::file_clock::to_sys(t).time_since_epoch())
+                .count();
+  long long sec = ns / 1000000000;
+  long long rest = ns % 1000000000;
+  if (rest < 0) {
+    rest += 1000000000;
+    sec -= 1;
+  }
+  struct timespec ts[2];
+  ts[0].tv_sec = static_cast<time_t>(sec);
+  ts[0].tv_nsec = static_cast<long>(rest);
+  ts[1] = ts[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), ts, 0) != 0) {
+    return Err("chtimes " + path.string() + ": " + errText(errno));
+  }
+#endif
+  return okStatus();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+void setSyncTurnHook(std::function<void(const std::string& rel)> hook) {
+  turnHook() = std::move(hook);
+}
+
+Status copyFile(const std::string& source, const std::string& target,
+                std::filesystem::file_time_type mtime) {
+  const fs::path to(target);
+  if (to.has_parent_path()) {
+    Status s = makeDirs(to.parent_path());
+    if (!s.ok()) return s;
+  }
+  FilePtr in(std::fopen(source.c_str(), "rb"));
+  if (!in) return Err("open " + source + ": " + errText(errno));
+
+  const std::string part = target + ".part";
+  FilePtr out(std::fopen(part.c_str(), "wb"));  // 0666 before the umask
+  if (!out) return Err("open " + part + ": " + errText(errno));
+  // Unbuffered: each chunk goes straight to the file, so a failing write is
+  // seen at that write and not at some later flush.
+  std::setvbuf(out.get(), nullptr, _IONBF, 0);
+
+  // Every way out below that fails removes the ".part" file: a half-written
+  // copy must not stay behind.
+  auto fail = [&](Err e) -> Status {
+    out.reset();
+    std::remove(part.c_str());
+    return e;
+  };
+
+  std::vector<char> buf(256 * 1024);
+  for (;;) {
+    size_t n = std::fread(buf.data(), 1, buf.size(), in.get());
+    if (n > 0 && std::fwrite(buf.data(), 1, n, out.get()) != n) {
+      return fail(Err("write " + part + ": " + errText(errno)));
+    }
+    if (n < buf.size()) {
+      if (std::ferror(in.get())) return fail(Err("read " + source + ": " + errText(errno)));
+      break;
+    }
+  }
+  if (std::fclose(out.release()) != 0) {
+    int e = errno;
+    std::remove(part.c_str());
+    return Err("close " + part + ": " + errText(e));
+  }
+  // The time goes onto the ".part" file before the rename: a target that
+  // exists always carries the card file's time, so a copy interrupted
+  // between the two steps can never pass for up to date later.
+  if (Status s = setFileTimes(part, mtime); !s.ok()) {
+    std::remove(part.c_str());
+    return s;
+  }
+  std::error_code ec;
+  fs::rename(part, to, ec);
+  if (ec) {
+    std::remove(part.c_str());
+    return Err("rename " + part + " " + target + ": " + errText(ec));
+  }
+  return okStatus();
+}
+
+Status syncTree(const std::string& root, const std::string& folder) {
+  std::vector<fs::path> files;
+  walk(fs::path(root), fs::path(), true, &files);
+  backupSetTotal(static_cast<int64_t>(files.size()));
+
+  const auto& hook = turnHook();
+  for (const auto& rel : files) {
+    if (hook) hook(rel.generic_string());
+    const fs::path src = fs::path(root) / rel;
+    std::error_code ec;
+    uintmax_t size = fs::file_size(src, ec);
+    if (ec) continue;  // vanished since the walk
+    fs::file_time_type mtime = fs::last_write_time(src, ec);
+    if (ec) continue;
+    backupCountFile();
+
+    const fs::path dst = fs::path(folder) / rel;
+    uintmax_t haveSize = fs::file_size(dst, ec);
+    if (!ec && haveSize == size) {
+      fs::file_time_type haveTime = fs::last_write_time(dst, ec);
+      if (!ec && mtime <= haveTime) continue;
+    }
+    Status s = copyFile(src.string(), dst.string(), mtime);
+    if (!s.ok()) return s;
+    backupCountCopied(static_cast<int64_t>(size));
+  }
+  return okStatus();
+}
+
+}  // namespace plm

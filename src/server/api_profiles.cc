@@ -1,0 +1,103 @@
+#include "server/api_profiles.h"
+
+#include "profiles/json_in.h"
+#include "profiles/profiles.h"
+#include "profiles/read_json.h"
+#include "profiles/text.h"
+#include "server/answer.h"
+#include "server/api_notes.h"
+#include "server/api_state.h"
+
+namespace plm {
+
+namespace {
+
+constexpr size_t kSaveBodyCap = 65536;
+constexpr size_t kSmallBodyCap = 4096;
+constexpr size_t kNotesBodyCap = 262144;
+
+constexpr size_t kNameMax = 100;
+constexpr size_t kProfileNotesMax = 4000;
+
+// The "id" of a select or delete body; false after answering 400.
+bool readID(const httplib::Request& req, httplib::Response& res, std::string* id) {
+  auto body = parseJSONText(req.body, true);
+  if (!body.ok()) {
+    httpErr(res, body.err(), 400);
+    return false;
+  }
+  ObjectReader r(*body, "a profile request");
+  r.text("id", id);
+  if (!r.status().ok()) {
+    httpErr(res, r.status().err(), 400);
+    return false;
+  }
+  return true;
+}
+
+void answerID(httplib::Response& res, const std::string& id) {
+  JsonWriter w;
+  w.beginObject();
+  w.field("id", id);
+  w.endObject();
+  writeJSONText(res, w);
+}
+
+void apiProfiles(const httplib::Request&, httplib::Response& res) {
+  writeJSON(res, listProfiles());
+}
+
+void apiProfileSave(const httplib::Request& req, httplib::Response& res) {
+  auto body = parseJSONText(req.body, true);
+  if (!body.ok()) return httpErr(res, body.err(), 400);
+  // "serials" and "created" are read like the rest but never stored: the
+  // devices of a profile are not the page's to set.
+  Profile in;
+  Status s = readProfile(*body, &in);
+  if (!s.ok()) return httpErr(res, s.err(), 400);
+  std::string name = cleanText(in.Name, kNameMax);
+  std::string notes = cleanText(in.Notes, kProfileNotesMax);
+  std::string birth(trimUnicodeSpace(in.Birth));
+  if (name.empty()) return httpErr(res, "name required", 400);
+  if (!birth.empty() && !isDatePattern(birth)) {
+    return httpErr(res, "birth date must be YYYY-MM-DD", 400);
+  }
+  auto saved = saveProfile(in.ID, name, birth, notes);
+  if (!saved.ok()) return httpErr(res, saved.err(), saved.err().code());
+  answerID(res, *saved);
+}
+
+void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
+  std::string id;
+  if (!readID(req, res, &id)) return;
+  Status s = setActive(id);
+  if (!s.ok()) return httpErr(res, s.err(), 404);
+  // setActive returns once the reopened source has loaded or failed, so the
+  // state shows the profile's own data.
+  apiState(req, res);
+}
+
+void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
+  std::string id;
+  if (!readID(req, res, &id)) return;
+  auto kept = removeProfile(id);
+  if (!kept.ok()) return httpErr(res, kept.err(), kept.err().code());
+  JsonWriter w;
+  w.beginObject();
+  w.field("ok", true);
+  w.field("keptFiles", *kept);
+  w.endObject();
+  writeJSONText(res, w);
+}
+
+}  // namespace
+
+void installProfileRoutes(HttpServer& server) {
+  server.handle("/api/profiles", apiProfiles);
+  server.handle("/api/profiles/save", apiProfileSave, kSaveBodyCap);
+  server.handle("/api/profiles/select", apiProfileSelect, kSmallBodyCap);
+  server.handle("/api/profiles/delete", apiProfileDelete, kSmallBodyCap);
+  server.handle("/api/notes", apiNotes, kNotesBodyCap);
+}
+
+}  // namespace plm

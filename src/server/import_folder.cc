@@ -1,0 +1,193 @@
+#include "server/import_folder.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "core/log.h"
+#include "core/path_clean.h"
+#include "platform/platform.h"
+
+namespace plm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large enough that a write call carries a useful amount, small enough to
+// stay out of the way of the memory budget of several uploads at once.
+constexpr size_t kWriteBuffer = 256 * 1024;
+
+// The names a second upload within the same millisecond may try.
+constexpr int kMaxSuffix = 100;
+
+std::string lowerFirst(std::string m) {
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
+}
+
+std::string sysErr(const std::string& op, const std::string& path, int e) {
+  return op + " " + path + ": " + lowerFirst(std::strerror(e));
+}
+
+std::string fsErr(const std::string& op, const std::string& path, const std::error_code& ec) {
+  return op + " " + path + ": " + lowerFirst(ec.message());
+}
+
+}  // namespace
+
+std::string importStamp(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  auto whole = floor<seconds>(t);
+  auto ms = duration_cast<milliseconds>(t - whole).count();
+  std::time_t secs = system_clock::to_time_t(whole);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &secs);
+#else
+  localtime_r(&secs, &tm);
+#endif
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+Result<std::string> makeImportFolder(const std::string& dataDir,
+                                     std::chrono::system_clock::time_point t) {
+  const char sep = platform::pathSeparator();
+  std::string imports = cleanPath(dataDir + sep + "imports", sep);
+  std::error_code ec;
+  fs::create_directories(imports, ec);
+  if (ec) return Err(fsErr("mkdir", imports, ec));
+  std::string stamp = importStamp(t);
+  for (int n = 1; n <= kMaxSuffix; n++) {
+    std::string dir = imports + sep + stamp;
+    if (n > 1) {
+      dir += '-';
+      dir += std::to_string(n);
+    }
+    if (fs::create_directory(dir, ec)) return dir;
+    if (ec) return Err(fsErr("mkdir", dir, ec));
+  }
+  return Err("mkdir " + imports + sep + stamp + ": too many uploads at the same time");
+}
+
+ImportFolderGuard::~ImportFolderGuard() {
+  if (dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+  if (ec) logf("upload: remove %s: %v", dir_, ec.message());
+}
+
+std::string partPath(const PartHeader& h) {
+  if (h.name.starts_with("path:")) return h.name.substr(5);
+  if (!h.hasFilename) return "";
+  // Some clients send the whole client-side path; only its last element
+  // names the file.
+  std::string_view f = h.filename;
+  while (!f.empty() && (f.back() == '/' || f.back() == '\\')) f.remove_suffix(1);
+  size_t cut = f.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? f : f.substr(cut + 1));
+}
+
+std::string targetInside(const std::string& folder, std::string_view rel) {
+  const char sep = platform::pathSeparator();
+  if (rel.find('\0') != std::string_view::npos) return "";
+  if (sep == '\\' && rel.find(':') != std::string_view::npos) return "";
+  std::string r(rel);
+  for (char& c : r)
+    if (c == '/' || c == '\\') c = sep;
+  std::string base = cleanPath(folder, sep);
+  std::string target = cleanPath(base + sep + r, sep);
+  std::string prefix = base.back() == sep ? base : base + sep;
+  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) return "";
+  return target;
+}
+
+UploadFile::UploadFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+  buf_.reserve(kWriteBuffer);
+}
+
+UploadFile::UploadFile(UploadFile&& o) noexcept
+    : path_(std::move(o.path_)), fd_(o.fd_), buf_(std::move(o.buf_)) {
+  o.fd_ = -1;
+}
+
+UploadFile::~UploadFile() {
+  if (fd_ >= 0) (void)close();
+}
+
+Result<UploadFile> UploadFile::create(const std::string& path, bool parents) {
+  if (parents) {
+    std::string dir = fs::path(path).parent_path().string();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Err(fsErr("mkdir", dir, ec));
+  }
+#ifdef _WIN32
+  int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+#else
+  // Nothing but this program creates entries in an import folder, so a
+  // symbolic link at the target can only be foul play.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+#endif
+  if (fd < 0) return Err(sysErr("open", path, errno));
+  return UploadFile(path, fd);
+}
+
+Status UploadFile::flush() {
+  const char* p = buf_.data();
+  size_t left = buf_.size();
+  while (left > 0) {
+#ifdef _WIN32
+    auto w = ::_write(fd_, p, static_cast<unsigned>(std::min<size_t>(left, 1u << 30)));
+#else
+    auto w = ::write(fd_, p, left);
+#endif
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Err(sysErr("write", path_, errno));
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  buf_.clear();
+  return okStatus();
+}
+
+Status UploadFile::write(std::string_view bytes) {
+  if (fd_ < 0) return Err("write " + path_ + ": file already closed");
+  buf_.append(bytes);
+  if (buf_.size() >= kWriteBuffer) return flush();
+  return okStatus();
+}
+
+Status UploadFile::close() {
+  if (fd_ < 0) return okStatus();
+  Status s = flush();
+#ifdef _WIN32
+  int rc = ::_close(fd_);
+#else
+  int rc = ::close(fd_);
+#endif
+  int e = errno;
+  fd_ = -1;
+  if (s.ok() && rc != 0) return Err(sysErr("close", path_, e));
+  return s;
+}
+
+}  // namespace plm
