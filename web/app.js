@@ -324,7 +324,7 @@ function drawDeviceChip() {
   if (st.loaded) {
     const d = st.device || {};
     h = `<div class="dc-dev"><b>${esc(d.model || 'ResMed')}</b>` +
-      `<span class="dc-sn">SN ${esc(bd(d.serial || '—'))}</span></div>`;
+      `<span class="dc-sn">${esc(bd('SN ' + (d.serial || '—')))}</span></div>`;
   } else {
     h = `<div class="dc-dev dc-none">${esc(t('no_data_title'))}</div>`;
   }

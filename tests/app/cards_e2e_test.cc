@@ -28,7 +28,7 @@ std::string realCard(const std::string& name) {
   const char* env = std::getenv("PELLUMOR_CARDS");
   fs::path base = env != nullptr && *env != 0 ? fs::path(env)
                                              : fs::path(PLM_SOURCE_DIR) / ".." / "shared" / "cards";
-  fs::path p = base / name;
+  fs::path p = (base / name).lexically_normal();
   if (!fs::is_directory(p)) {
     ADD_FAILURE() << "real card missing: " << p << " (set PELLUMOR_CARDS)";
   }
@@ -43,9 +43,11 @@ class CardsEndToEnd : public ::testing::Test {
   std::string dataDir() const { return dir_ / "config/Pellumor"; }
   std::string errPath(int n) const { return dir_ / ("stderr-" + std::to_string(n)); }
 
-  void start(int n) {
+  void start(int n, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"-port", "0", "-nobrowser", "-scan", scan()};
+    args.insert(args.end(), extra.begin(), extra.end());
     proc_ = std::make_unique<Process>(
-        test::pellumorPath(), std::vector<std::string>{"-port", "0", "-nobrowser", "-scan", scan()},
+        test::pellumorPath(), args,
         std::map<std::string, std::string>{{"HOME", dir_ / "home"},
                                            {"XDG_CONFIG_HOME", dir_ / "config"}},
         errPath(n));
@@ -168,6 +170,23 @@ TEST_F(CardsEndToEnd, InsertOpenBackUpPullAndRestart) {
   s = json::parse(a.body);
   EXPECT_EQ(s["profile"]["id"], first);
   EXPECT_EQ(s["source"], backupA);
+}
+
+// With -data the named source stays on screen: a card already inserted is
+// backed up, but neither opened nor allowed to switch the profile.
+TEST_F(CardsEndToEnd, WithDataAnInsertedCardIsOnlyBackedUp) {
+  insert("airsense10-autoset");
+  const std::string named = realCard("airsense11-autoset");
+  start(1, {"-data", named});
+  json s = waitState([&](const json& s) {
+    return finishedBackup(s) && !s["backup"]["serial"].get<std::string>().empty();
+  });
+  EXPECT_EQ(s["source"], named);
+  EXPECT_FALSE(s.contains("fromCard"));
+  EXPECT_EQ(s["cards"].size(), 1u);
+  EXPECT_NE(s["backup"]["serial"], s["device"]["serial"]);
+  EXPECT_EQ(s["profile"]["name"], "Profil 1");
+  EXPECT_EQ(readFile(errPath(1)).find("auto-open"), std::string::npos);
 }
 
 }  // namespace
