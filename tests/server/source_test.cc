@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "analysis/summaries.h"
@@ -30,6 +31,7 @@ class SourceTest : public ::testing::Test {
   }
   void TearDown() override {
     setClaimSerialHook(nullptr);
+    setSummariesHook(nullptr);
     closeStore();
   }
   std::string card(const std::string& name) { return cleanSourcePath(cardtest::cardsDir() + "/" + name); }
@@ -50,6 +52,19 @@ TEST_F(SourceTest, OpensAFolderAndRemembersItCleaned) {
   std::string log = test::readFile(dir_ / "app.log");
   EXPECT_NE(log.find("open " + path + " \u2026"), std::string::npos);
   EXPECT_NE(log.find("opened " + path + ": "), std::string::npos);
+}
+
+// A fault anywhere in an open (here: a seam that faults while the days are
+// summarised) fails that open alone; the data set shown before stays.
+TEST_F(SourceTest, AFaultDuringAnOpenFailsItAndKeepsThePreviousSource) {
+  const std::string before = card("airsense10-autoset");
+  ASSERT_TRUE(openSource(before).ok());
+  setSummariesHook([](Store&) { throw std::out_of_range("index 9 out of range"); });
+  Status s = openSource(card("aircurve10-vauto"));
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error(), "data could not be decoded (malformed file): index 9 out of range");
+  EXPECT_EQ(cur()->Label, before);
+  EXPECT_EQ(lastTxt(), before);
 }
 
 TEST_F(SourceTest, ChoosesTheViewByKind) {
