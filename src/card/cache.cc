@@ -20,6 +20,7 @@
 #include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/utf8.h"
 
 namespace plm {
 
@@ -104,26 +105,6 @@ std::string sha1Hex(std::string_view text) {
 }
 
 // ---- the file name ----------------------------------------------------------
-
-// Length of the valid UTF-8 sequence at the start of s, 0 when there is none.
-size_t utf8Length(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-    return i < s.size() && b(i) >= lo && b(i) <= hi;
-  };
-  const unsigned c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    return cont(1, lo, hi) && cont(2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
 
 bool plainChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -274,7 +255,7 @@ std::string cacheFileName(const std::string& serial) {
       continue;
     }
     safe += '_';
-    rest.remove_prefix(std::max<size_t>(1, utf8Length(rest)));
+    rest.remove_prefix(std::max<size_t>(1, decodeUTF8(rest, 0)));
   }
   return "cache-" + safe + ".json";
 }

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/local_time.h"
+
 namespace plm {
 
 namespace {
@@ -18,18 +20,7 @@ Shared& shared() {
 }
 
 // The end of a backup is shown to the user, so it is the local time.
-std::string localNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
+std::string localNow() { return formatLocal(std::time(nullptr), "%Y-%m-%d %H:%M:%S"); }
 
 }  // namespace
 

@@ -4,33 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "core/utf8.h"
+
 namespace plm {
 
 namespace {
-
-size_t utf8Len(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  size_t n;
-  unsigned v, min;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, v = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, v = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, v = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  return n;
-}
 
 // Go-compatible shortest form: fixed notation for magnitudes in [1e-6, 1e21),
 // exponent notation outside, with the exponent's leading zeros dropped.
@@ -105,7 +83,7 @@ void appendJSONString(std::string& out, std::string_view s) {
       i++;
       continue;
     }
-    size_t n = utf8Len(s, i);
+    size_t n = decodeUTF8(s, i);
     if (n == 0) {
       out += "\\ufffd";
       i++;

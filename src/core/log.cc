@@ -25,6 +25,8 @@
 #define plm_read ::read
 #endif
 
+#include "core/local_time.h"
+
 namespace plm {
 
 namespace {
@@ -57,16 +59,7 @@ void writeAll(int fd, const char* p, size_t n) {
 }  // namespace
 
 std::string logTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
-  return buf;
+  return formatLocal(std::time(nullptr), "%Y/%m/%d %H:%M:%S");
 }
 
 void openLog(const std::string& dataDir, bool rotate) {

@@ -2,39 +2,11 @@
 
 #include <cstdint>
 
+#include "core/utf8.h"
+
 namespace plm {
 
 namespace {
-
-// Decodes one UTF-8 sequence at s[i] into *cp and returns its length, or 0
-// when the bytes there are not valid UTF-8.
-size_t decode(std::string_view s, size_t i, char32_t* cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  }
-  size_t n;
-  char32_t v, min;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, v = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, v = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, v = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return n;
-}
 
 // The representative of c's fold class: the lower-case letter, with the odd
 // members mapped onto it.
@@ -80,8 +52,8 @@ bool equalFold(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     char32_t ca, cb;
-    size_t na = decode(a, i, &ca);
-    size_t nb = decode(b, j, &cb);
+    size_t na = decodeUTF8(a, i, &ca);
+    size_t nb = decodeUTF8(b, j, &cb);
     if (na == 0 || nb == 0) {
       // An invalid byte only equals the same byte.
       if (na != nb || a[i] != b[j]) return false;

@@ -6,45 +6,13 @@
 #include <ctime>
 #include <random>
 
+#include "core/local_time.h"
+#include "core/utf8.h"
 #include "profiles/profiles.h"
 
 namespace plm {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid.
-size_t seqLen(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned v, min;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, v = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, v = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, v = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  return n;
-}
-
-// The code point of the valid sequence of `n` bytes at s[i].
-char32_t decode(std::string_view s, size_t i, size_t n) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  if (n == 1) return b(i);
-  char32_t v = b(i) & (0x7F >> n);
-  for (size_t k = 1; k < n; k++) v = (v << 6) | (b(i + k) & 0x3F);
-  return v;
-}
 
 // Unicode's White_Space property, as the page's texts are trimmed by it.
 bool isSpace(char32_t c) {
@@ -58,22 +26,6 @@ bool isSpace(char32_t c) {
   }
 }
 
-std::tm localTm(std::chrono::system_clock::time_point t, long* offset = nullptr) {
-  std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &tt);
-  if (offset) {
-    std::tm copy = tm;
-    *offset = static_cast<long>(_mkgmtime(&copy) - tt);
-  }
-#else
-  localtime_r(&tt, &tm);
-  if (offset) *offset = tm.tm_gmtoff;
-#endif
-  return tm;
-}
-
 }  // namespace
 
 std::string repairUTF8(std::string_view s, std::string_view replacement) {
@@ -81,7 +33,7 @@ std::string repairUTF8(std::string_view s, std::string_view replacement) {
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    size_t n = seqLen(s, i);
+    size_t n = decodeUTF8(s, i);
     if (n == 0) {
       out.append(replacement);
       i++;
@@ -96,8 +48,9 @@ std::string repairUTF8(std::string_view s, std::string_view replacement) {
 std::string_view trimUnicodeSpace(std::string_view s) {
   size_t b = 0;
   while (b < s.size()) {
-    size_t n = seqLen(s, b);
-    if (n == 0 || !isSpace(decode(s, b, n))) break;
+    char32_t c;
+    size_t n = decodeUTF8(s, b, &c);
+    if (n == 0 || !isSpace(c)) break;
     b += n;
   }
   size_t e = s.size();
@@ -105,8 +58,9 @@ std::string_view trimUnicodeSpace(std::string_view s) {
     // Step back to the start of the last sequence.
     size_t k = e - 1;
     while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && e - k < 4) k--;
-    size_t n = seqLen(s, k);
-    if (n != e - k || !isSpace(decode(s, k, n))) break;
+    char32_t c;
+    size_t n = decodeUTF8(s, k, &c);
+    if (n != e - k || !isSpace(c)) break;
     e = k;
   }
   return s.substr(b, e - b);
@@ -115,7 +69,7 @@ std::string_view trimUnicodeSpace(std::string_view s) {
 std::string_view firstCodePoints(std::string_view s, size_t max) {
   size_t i = 0;
   for (size_t count = 0; i < s.size() && count < max; count++) {
-    size_t n = seqLen(s, i);
+    size_t n = decodeUTF8(s, i);
     i += n == 0 ? 1 : n;
   }
   return s.substr(0, i);
@@ -154,7 +108,7 @@ std::string newID() {
 
 std::string localRFC3339(std::chrono::system_clock::time_point t) {
   long off = 0;
-  std::tm tm = localTm(t, &off);
+  std::tm tm = localTime(std::chrono::system_clock::to_time_t(t), &off);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -168,7 +122,7 @@ std::string localRFC3339(std::chrono::system_clock::time_point t) {
 }
 
 std::string localStamp(std::chrono::system_clock::time_point t) {
-  std::tm tm = localTm(t);
+  std::tm tm = localTime(std::chrono::system_clock::to_time_t(t));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/path_clean.h"
+#include "core/utf8.h"
 #include "platform/platform.h"
 #include "server/answer.h"
 
@@ -98,10 +99,8 @@ std::string lowerForSort(std::string_view s) {
     auto b0 = static_cast<unsigned char>(s[i]);
     // Only two-byte sequences hold letters with case in the ranges above;
     // anything else is copied byte by byte.
-    if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() &&
-        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 && b0 >= 0xC2) {
-      char32_t r =
-          (static_cast<char32_t>(b0 & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+    char32_t r;
+    if (decodeUTF8(s, i, &r) == 2) {
       appendUtf8(out, lowerRune(r));
       i += 2;
       continue;

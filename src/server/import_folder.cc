@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/local_time.h"
 #include "core/log.h"
 #include "core/path_clean.h"
 #include "platform/platform.h"
@@ -53,13 +54,7 @@ std::string importStamp(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
   auto whole = floor<seconds>(t);
   auto ms = duration_cast<milliseconds>(t - whole).count();
-  std::time_t secs = system_clock::to_time_t(whole);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &secs);
-#else
-  localtime_r(&secs, &tm);
-#endif
+  std::tm tm = localTime(system_clock::to_time_t(whole));
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));

@@ -5,4 +5,5 @@ plm_test(core_test
     ${CMAKE_CURRENT_SOURCE_DIR}/json_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/log_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/progress_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/utf8_test.cc
   LIBS plm_core nlohmann_json::nlohmann_json)

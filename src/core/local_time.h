@@ -1,0 +1,19 @@
+// Local calendar time, for the few texts a person reads as their own clock
+// (log lines, the end of a backup, the stamps of profiles and uploads).
+// Device times never come here: they are wall-clock values taken as UTC.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace plm {
+
+// t broken down in the local time zone. When utcOffset is not null it
+// receives the zone's offset from UTC at t in seconds, east positive.
+std::tm localTime(std::time_t t, long* utcOffset = nullptr);
+
+// t in the local time zone, formatted by strftime's `format`. The result must
+// fit in 63 bytes; a longer one comes back empty.
+std::string formatLocal(std::time_t t, const char* format);
+
+}  // namespace plm
