@@ -140,7 +140,10 @@ void JsonWriter::str(std::string_view s) {
   sep();
   appendJSONString(out_, s);
 }
-void JsonWriter::num(double v) {
+// Floats are written with their own shortest digits ("0.1", not the
+// float's double expansion), so each width keeps its own overload.
+template <typename F>
+void JsonWriter::real(F v) {
   sep();
   if (!std::isfinite(v)) {
     if (ok_) problem_ = std::string("json: unsupported value: ") + (std::isnan(v) ? "NaN" : v > 0 ? "+Inf" : "-Inf");
@@ -150,16 +153,8 @@ void JsonWriter::num(double v) {
   }
   out_ += shortest(v);
 }
-void JsonWriter::num(float v) {
-  sep();
-  if (!std::isfinite(v)) {
-    if (ok_) problem_ = std::string("json: unsupported value: ") + (std::isnan(v) ? "NaN" : v > 0 ? "+Inf" : "-Inf");
-    ok_ = false;
-    out_ += "null";
-    return;
-  }
-  out_ += shortest(v);
-}
+void JsonWriter::num(double v) { real(v); }
+void JsonWriter::num(float v) { real(v); }
 void JsonWriter::num(long long v) {
   sep();
   out_ += std::to_string(v);

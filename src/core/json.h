@@ -57,6 +57,8 @@ class JsonWriter {
 
  private:
   void sep();
+  template <typename F>
+  void real(F v);
   std::string out_;
   std::vector<bool> first_;  // per open container: no element written yet
   bool afterKey_ = false;

@@ -40,9 +40,11 @@ std::string lookPath(const std::string& name) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string cand = dir + "/" + name;
+    // Appended piece by piece: GCC 12 warns (falsely, -Wrestrict) about
+    // the temporaries of dir + "/" + name here.
+    std::string cand = end > start ? path.substr(start, end - start) : std::string(".");
+    cand += '/';
+    cand += name;
     if (isExecutable(cand)) return cand;
     start = end + 1;
   }

@@ -14,8 +14,8 @@ namespace plm {
 namespace {
 
 struct Figures {
-  double med, p95, max, min, mean;
-  int64_t n;
+  double med = 0, p95 = 0, max = 0, min = 0, mean = 0;  // the device gives med, p95, max only
+  int64_t n = 0;
 };
 
 struct CardNight {
