@@ -53,6 +53,8 @@ class JsonWriter {
   // The first problem, such as "json: unsupported value: NaN".
   const std::string& problem() const { return problem_; }
   const std::string& text() const { return out_; }
+  // Room for a text of about n bytes, when the caller knows it is large.
+  void reserve(size_t n) { out_.reserve(n); }
   std::string take() { return std::move(out_); }
 
  private:

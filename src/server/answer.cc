@@ -4,17 +4,29 @@
 
 namespace plm {
 
-void writeJSONText(httplib::Response& res, const JsonWriter& w) {
+namespace {
+
+// As Response::set_content, but moving the text in: the library's own copies
+// it, and a night's answer is megabytes.
+void setBody(httplib::Response& res, std::string&& body, const char* type) {
+  res.body = std::move(body);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", type);
+}
+
+}  // namespace
+
+void writeJSONText(httplib::Response& res, JsonWriter& w) {
   if (!w.ok()) {
     logf("json answer not sent: %v", w.problem());
     httpErr(res, w.problem(), 500);
     return;
   }
-  std::string body = w.text();
+  std::string body = w.take();
   body += '\n';
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(body), "application/json");
+  setBody(res, std::move(body), "application/json");
 }
 
 void httpErr(httplib::Response& res, std::string_view message, int status) {
@@ -25,7 +37,7 @@ void httpErr(httplib::Response& res, std::string_view message, int status) {
   std::string body = w.take();
   body += '\n';
   res.status = status;
-  res.set_content(std::move(body), "application/json");
+  setBody(res, std::move(body), "application/json");
 }
 
 void plainErr(httplib::Response& res, std::string_view message, int status) {
@@ -33,7 +45,7 @@ void plainErr(httplib::Response& res, std::string_view message, int status) {
   body += '\n';
   res.status = status;
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(std::move(body), "text/plain; charset=utf-8");
+  setBody(res, std::move(body), "text/plain; charset=utf-8");
 }
 
 }  // namespace plm

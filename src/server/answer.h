@@ -16,7 +16,8 @@ namespace plm {
 // the writer failed (a value JSON cannot hold, such as NaN), the answer is a
 // 500 with the problem instead of a truncated or empty body, and one line is
 // logged.
-void writeJSONText(httplib::Response& res, const JsonWriter& w);
+// The writer's text is moved into the answer (a night's curves are megabytes).
+void writeJSONText(httplib::Response& res, JsonWriter& w);
 
 // The JSON text of `value` followed by one line break.
 template <typename T>

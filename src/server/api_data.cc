@@ -112,7 +112,15 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   encodeCurves(d.value());
-  writeJSON(res, d.value());
+  // The curves are nearly the whole answer: room for them at once spares
+  // copying megabytes each time the text grows.
+  size_t curves = 0;
+  for (const Channel& c : d->Channels)
+    for (const Segment& s : c.Segments) curves += s.B64.size() + 64;
+  JsonWriter w;
+  w.reserve(curves + 64 * 1024);
+  writeJSONValue(w, d.value());
+  writeJSONText(res, w);
 }
 
 void apiExport(const httplib::Request&, httplib::Response& res) {
