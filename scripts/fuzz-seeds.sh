@@ -28,4 +28,7 @@ done
 cat > "$corpus/seed-cache.json" <<'JSON'
 {"days":{"2024-03-01":{"sig":"0a1b","sum":{"date":"2024-03-01","sessions":2,"hours":7.5,"counts":{"H":1,"OA":3},"ahi":0.53,"idx":{"AI":0.4},"stats":{"leak":{"med":1.5,"p95":9,"max":20,"min":0,"mean":2.25,"n":100}},"csrMin":0,"source":"detail","str":{"x":1},"statSrc":{"leak":"curve"},"curveStats":{"leak":{"med":1,"p95":2,"max":3,"min":0,"mean":1,"n":5}},"checks":["c"],"firstOn":1709330400,"lastOff":1709360400}}},"headers":{"DATALOG/20240301/20240301_220000_PLD.edf":{"z":4096,"m":1709330400123456789,"s":1709330400000,"d":3600.5}},"ver":"v"}
 JSON
+# A small upload form for the form reader (its first byte picks the piece
+# size; the boundary is the target's own).
+printf '\x05--b0undary\r\nContent-Disposition: form-data; name="path:DATALOG/x.edf"; filename="x.edf"\r\nContent-Type: application/octet-stream\r\n\r\n0123456789\r\n--b0undary\r\nContent-Disposition: form-data; name="note"\r\n\r\nhello\r\n--b0undary--\r\n' > "$corpus/seed-form.txt"
 echo "fuzz-seeds: $(ls "$corpus" | wc -l) files in $corpus"
