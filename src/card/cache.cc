@@ -26,28 +26,6 @@ namespace plm {
 
 namespace {
 
-
-// ---- the file's JSON form ---------------------------------------------------
-
-void writeHeader(JsonWriter& w, const hdrEntry& e) {
-  w.beginObject();
-  w.field("z", e.Size);
-  w.field("m", e.MTime);
-  w.field("s", e.Start);
-  w.field("d", e.Dur);
-  w.endObject();
-}
-
-void writeDay(JsonWriter& w, const dayEntry& e) {
-  w.beginObject();
-  w.field("sig", e.Sig);
-  if (e.Sum) {
-    w.key("sum");
-    e.Sum->toJSON(w);
-  }
-  w.endObject();
-}
-
 // ---- the day signature ------------------------------------------------------
 
 // A double as Go's %v writes it: the shortest digits that read back as the
@@ -168,29 +146,7 @@ bool storeCache::decode(std::string_view text) {
 }
 
 std::string storeCache::encode(std::string* problem) const {
-  JsonWriter w;
-  w.beginObject();
-  w.key("days");
-  w.beginObject();
-  for (const auto& [date, e] : Days) {
-    w.key(date);
-    writeDay(w, e);
-  }
-  w.endObject();
-  w.key("headers");
-  w.beginObject();
-  for (const auto& [path, e] : Headers) {
-    w.key(path);
-    writeHeader(w, e);
-  }
-  w.endObject();
-  w.field("ver", Ver);
-  w.endObject();
-  if (!w.ok()) {
-    *problem = w.problem();
-    return std::string();
-  }
-  return w.take();
+  return writeCacheText(Headers, Days, Ver, problem);
 }
 
 void storeCache::save() {

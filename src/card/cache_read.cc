@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "card/day_summary.h"
+#include "core/json.h"
 
 namespace plm {
 
@@ -117,17 +118,14 @@ class CacheReader final : public nlohmann::json_sax<json> {
         stat_ = Stat{};
         return push(Ctx::Stat);
       case Ctx::Stat:
-        if (key_ == "med" || key_ == "p95" || key_ == "max" || key_ == "min" || key_ == "mean" ||
-            key_ == "n") {
-          return false;
-        }
+        if (isStatKey(key_)) return false;
         return push(Ctx::Skip);
       case Ctx::Headers:
         name_ = key_;
         hdr_ = hdrEntry{};
         return push(Ctx::Header);
       case Ctx::Header:
-        if (key_ == "z" || key_ == "m" || key_ == "s" || key_ == "d") return false;
+        if (isHeaderKey(key_)) return false;
         return push(Ctx::Skip);
       default:  // a value of a table of scalars, or an element of "checks"
         return false;
@@ -177,13 +175,10 @@ class CacheReader final : public nlohmann::json_sax<json> {
         if (key_ == "sig" || key_ == "sum") return false;
         return push(Ctx::Skip);
       case Ctx::Stat:
-        if (key_ == "med" || key_ == "p95" || key_ == "max" || key_ == "min" || key_ == "mean" ||
-            key_ == "n") {
-          return false;
-        }
+        if (isStatKey(key_)) return false;
         return push(Ctx::Skip);
       case Ctx::Header:
-        if (key_ == "z" || key_ == "m" || key_ == "s" || key_ == "d") return false;
+        if (isHeaderKey(key_)) return false;
         return push(Ctx::Skip);
       default:
         return false;
@@ -207,6 +202,12 @@ class CacheReader final : public nlohmann::json_sax<json> {
   static bool isSumScalar(const std::string& k) {
     return k == "date" || k == "sessions" || k == "hours" || k == "ahi" || k == "csrMin" ||
            k == "source" || k == "mode" || k == "firstOn" || k == "lastOff";
+  }
+  static bool isStatKey(const std::string& k) {
+    return k == "med" || k == "p95" || k == "max" || k == "min" || k == "mean" || k == "n";
+  }
+  static bool isHeaderKey(const std::string& k) {
+    return k == "z" || k == "m" || k == "s" || k == "d";
   }
   static bool isSumTable(const std::string& k) {
     return k == "counts" || k == "idx" || k == "str" || k == "statSrc" || k == "stats" ||
@@ -378,6 +379,45 @@ bool readCacheText(std::string_view text, const std::string& version,
   headers = std::move(h);
   days = std::move(d);
   return true;
+}
+
+std::string writeCacheText(const std::map<std::string, hdrEntry>& headers,
+                           const std::map<std::string, dayEntry>& days, const std::string& version,
+                           std::string* problem) {
+  JsonWriter w;
+  w.beginObject();
+  w.key("days");
+  w.beginObject();
+  for (const auto& [date, e] : days) {
+    w.key(date);
+    w.beginObject();
+    w.field("sig", e.Sig);
+    if (e.Sum) {
+      w.key("sum");
+      e.Sum->toJSON(w);
+    }
+    w.endObject();
+  }
+  w.endObject();
+  w.key("headers");
+  w.beginObject();
+  for (const auto& [path, e] : headers) {
+    w.key(path);
+    w.beginObject();
+    w.field("z", e.Size);
+    w.field("m", e.MTime);
+    w.field("s", e.Start);
+    w.field("d", e.Dur);
+    w.endObject();
+  }
+  w.endObject();
+  w.field("ver", version);
+  w.endObject();
+  if (!w.ok()) {
+    *problem = w.problem();
+    return std::string();
+  }
+  return w.take();
 }
 
 }  // namespace plm

@@ -1,5 +1,5 @@
-// The cache file's reader, separate from the cache so that it can be fuzzed
-// and measured on its own.
+// The cache file's form, reading and writing, separate from the cache so
+// that it can be fuzzed and measured on its own.
 #pragma once
 
 #include <map>
@@ -16,5 +16,12 @@ namespace plm {
 bool readCacheText(std::string_view text, const std::string& version,
                    std::map<std::string, hdrEntry>& headers,
                    std::map<std::string, dayEntry>& days);
+
+// The text of a cache file of `version` holding both tables; "" with the
+// writer's problem when a value cannot be written (a number that is not
+// finite).
+std::string writeCacheText(const std::map<std::string, hdrEntry>& headers,
+                           const std::map<std::string, dayEntry>& days, const std::string& version,
+                           std::string* problem);
 
 }  // namespace plm
