@@ -34,7 +34,7 @@ std::string appDataDir() {
   return (fs::path(base) / "Pellumor").string();
 }
 
-int runApp(const std::vector<std::string>& args) {
+int runApp(const std::vector<std::string>& args, std::function<void()> beforeSummaries) {
   ParsedOptions parsed = parseOptions(args);
   if (parsed.exitCode >= 0) {
     std::fputs(parsed.message.c_str(), stderr);
@@ -81,7 +81,14 @@ int runApp(const std::vector<std::string>& args) {
   setScanFolder(opt.scan);
   // Opening a card summarises its days; the card reader reaches the
   // analysis only through this hook.
-  setSummariesHook(buildSummaries);
+  if (beforeSummaries) {
+    setSummariesHook([before = std::move(beforeSummaries)](Store& st) {
+      before();
+      buildSummaries(st);
+    });
+  } else {
+    setSummariesHook(buildSummaries);
+  }
 
   // The start-time source: -data is opened and waited for; its failure is
   // logged and the program runs without data (no card, no last source).

@@ -3,6 +3,7 @@
 // server and the window, and returns when the program is to end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace plm {
 // Creates nothing.
 std::string appDataDir();
 
-// Returns the exit status.
-int runApp(const std::vector<std::string>& args);
+// Returns the exit status. beforeSummaries, when set, runs in every open
+// just before its days are summarised; the program passes none, tests use
+// it to hold a load open for as long as they need to look at it.
+int runApp(const std::vector<std::string>& args, std::function<void()> beforeSummaries = {});
 
 }  // namespace plm

@@ -1,19 +1,18 @@
 // The shell against real data: the real cards opened with -data, a card
 // that appears in the scan folder while the page is open, and a generated
-// card large enough that the 3-second state poll sees its load running.
+// card whose load is held open until the 3-second state poll has shown it.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
 
 // The generator lives in the same build tree as the program.
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
-// Nights of the generated card: enough that reading it takes well over the
-// poll interval.
-const BIG_NIGHTS = process.env.PELLUMOR_BIG_NIGHTS || '365';
+// The program with a hold on its opens (held_main.cc).
+const HELD = process.env.PELLUMOR_HELD_BIN || path.resolve(path.dirname(BIN), '../../tests/web/pellumor_held');
 
 const CARDS = [
   { dir: 'airsense10-autoset', model: 'AirSense 10 AutoSet', serial: '22201559950' },
@@ -100,33 +99,39 @@ describe('shell with real data', () => {
   test('the loading panel shows a running load and goes when it ends', async () => {
     assert.ok(existsSync(GENCARD), `card generator not built: ${GENCARD} (set PELLUMOR_GENCARD)`);
     const big = path.join(tmp, 'big.zip');
-    const gen = spawnSync(GENCARD, ['-out', big, '-nights', BIG_NIGHTS, '-serial', 'BIGCARD1', '-seed', '7'],
+    const gen = spawnSync(GENCARD, ['-out', big, '-nights', '40', '-serial', 'BIGCARD1', '-seed', '7'],
       { encoding: 'utf8' });
     assert.equal(gen.status, 0, gen.stderr);
 
-    const app = await startApp();
+    // Every open of this program waits before its day summaries while the
+    // hold file exists: the load stays visible however fast the machine.
+    const hold = path.join(tmp, 'hold');
+    writeFileSync(hold, '');
+    const app = await startApp({ program: HELD, env: { PELLUMOR_HOLD: hold } });
     const { page, context } = await browser.newPage();
     try {
       await openShell(page, app.url, { ack: true });
       await page.click('#langsw button[data-lang="en"]');
-      const started = Date.now();
       // Not awaited: the answer comes only when the load is over.
-      page.evaluate((p) => api('/api/open', { method: 'POST', body: JSON.stringify({ path: p }) }).catch(() => {}), big);
+      const opened = page.evaluate((p) => api('/api/open', { method: 'POST', body: JSON.stringify({ path: p }) })
+        .then(() => 'ok', (e) => String((e && e.message) || e)), big)
+        .catch((e) => `page gone: ${e.message}`);
       const panel = page.locator('#loadpanel');
-      await panel.waitFor({ timeout: 60000 }).catch(() => {
-        throw new Error(`no loading panel: the load took ${(Date.now() - started) / 1000} s, ` +
-          'shorter than the poll interval; raise PELLUMOR_BIG_NIGHTS');
-      });
+      // The page's own poll (every 3 s) must find the load.
+      await panel.waitFor({ timeout: 15000 });
       const text = plain(await panel.innerText()).split('\n');
       assert.equal(text[0], 'Reading data');
       assert.equal(text[1], big);
-      assert.match(text[2], /^(Preparing|Daily values \(STR\.edf\)|Folders in DATALOG|File headers|Day summaries) · \d+\/\d+ · \d+ s$/);
+      assert.match(text[2], /^File headers · (\d+)\/\1 · \d+ s$/);
       await page.screenshot({ path: outFile('data-loading.png') });
-      await panel.waitFor({ state: 'detached', timeout: 600000 });
+      rmSync(hold);
+      assert.equal(await opened, 'ok');
+      await panel.waitFor({ state: 'detached', timeout: 30000 });
       await page.waitForFunction(() => document.querySelector('#devchip').innerText.includes('BIGCARD1'),
         null, { timeout: 10000, polling: 200 });
       assert.equal(await page.evaluate(() => location.hash), '#/daily');
     } finally {
+      rmSync(hold, { force: true });
       await context.close();
       await app.stop();
     }

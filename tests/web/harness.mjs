@@ -36,9 +36,10 @@ process.on('exit', () => {
 
 // Starts the program. Options: args (extra command-line arguments),
 // window (true: run without -nobrowser, so that the exit watch runs),
-// startTimeoutMs. Resolves once the "listening on" line has appeared.
-export async function startApp({ args = [], window = false, startTimeoutMs = 20000 } = {}) {
-  if (!existsSync(BIN)) throw new Error(`program not built: ${BIN} (set PELLUMOR_BIN)`);
+// startTimeoutMs, program (another build of the program), env (extra
+// environment). Resolves once the "listening on" line has appeared.
+export async function startApp({ args = [], window = false, startTimeoutMs = 20000, program = BIN, env = {} } = {}) {
+  if (!existsSync(program)) throw new Error(`program not built: ${program}`);
   const dir = mkdtempSync(path.join(os.tmpdir(), 'pellumor-web-'));
   homes.add(dir);
   const bin = path.join(dir, 'bin');
@@ -53,9 +54,10 @@ export async function startApp({ args = [], window = false, startTimeoutMs = 200
     chmodSync(f, 0o755);
   }
   const argv = ['-port', '0', ...(window ? [] : ['-nobrowser']), ...args];
-  const proc = spawn(BIN, argv, {
+  const proc = spawn(program, argv, {
     env: {
       ...process.env,
+      ...env,
       HOME: path.join(dir, 'home'),
       XDG_CONFIG_HOME: path.join(dir, 'config'),
       PATH: bin + path.delimiter + (process.env.PATH || ''),
