@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 
@@ -47,7 +48,7 @@ std::string shortestG(double v) {
   return std::string(buf, r.ptr);
 }
 
-int64_t lookup(const std::map<std::string, int64_t>& m, const std::string& key) {
+int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::string& key) {
   auto it = m.find(key);
   return it == m.end() ? 0 : it->second;
 }

@@ -1,7 +1,8 @@
 // Reading a cache file. The file holds the summary of every day the device
 // has recorded, years of them, and it is read on every open: building a
 // generic JSON tree of it first and converting that tree cost more than the
-// rest of a warm open together. The reader below takes the parser's events
+// rest of a warm open together, and the generic parser's own event reading
+// still half of it. The reader below takes the events of core/json_events.h
 // as they come and fills the tables directly. It accepts exactly what the
 // tree-based reading of a summary accepts (see daySummaryFromJSON): a known
 // key with a value of the wrong type rejects the whole file, unknown keys
@@ -11,16 +12,13 @@
 #include <limits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "card/day_summary.h"
 #include "core/json.h"
+#include "core/json_events.h"
 
 namespace plm {
 
 namespace {
-
-using json = nlohmann::json;
 
 // One scalar as the parser reported it.
 struct Scalar {
@@ -45,7 +43,7 @@ enum class Ctx {
   Top, Days, Day, Sum, Counts, Numbers, Texts, Stats, Stat, Checks, Headers, Header, Skip
 };
 
-class CacheReader final : public nlohmann::json_sax<json> {
+class CacheReader {
  public:
   CacheReader(std::map<std::string, hdrEntry>& headers, std::map<std::string, dayEntry>& days)
       : headers_(headers), days_(days) {}
@@ -53,36 +51,35 @@ class CacheReader final : public nlohmann::json_sax<json> {
   // The version the file names; empty when it names none.
   const std::string& version() const { return ver_; }
 
-  bool null() override { return scalar(Scalar{}); }
-  bool boolean(bool) override { return scalar(Scalar{Scalar::Bool}); }
-  bool number_integer(number_integer_t v) override {
+  bool null() { return scalar(Scalar{}); }
+  bool boolean(bool) { return scalar(Scalar{Scalar::Bool}); }
+  bool number_integer(int64_t v) {
     Scalar x{Scalar::Int};
     x.i = v;
     return scalar(x);
   }
-  bool number_unsigned(number_unsigned_t v) override {
+  bool number_unsigned(uint64_t v) {
     Scalar x{Scalar::Uint};
     x.u = v;
     return scalar(x);
   }
-  bool number_float(number_float_t v, const string_t&) override {
+  bool number_float(double v) {
     Scalar x{Scalar::Float};
     x.d = v;
     return scalar(x);
   }
-  bool string(string_t& v) override {
+  bool string(std::string& v) {
     Scalar x{Scalar::Str};
     x.s = &v;
     return scalar(x);
   }
-  bool binary(binary_t&) override { return scalar(Scalar{Scalar::Bool}); }
 
-  bool key(string_t& k) override {
+  bool key(std::string& k) {
     key_ = std::move(k);
     return true;
   }
 
-  bool start_object(std::size_t) override {
+  bool start_object() {
     if (stack_.empty()) return push(Ctx::Top);
     switch (stack_.back()) {
       case Ctx::Skip:
@@ -132,7 +129,7 @@ class CacheReader final : public nlohmann::json_sax<json> {
     }
   }
 
-  bool end_object() override {
+  bool end_object() {
     if (stack_.back() == Ctx::Skip && skip_ > 0) {
       skip_--;
       return true;
@@ -158,7 +155,7 @@ class CacheReader final : public nlohmann::json_sax<json> {
     return true;
   }
 
-  bool start_array(std::size_t) override {
+  bool start_array() {
     if (stack_.empty()) return false;
     switch (stack_.back()) {
       case Ctx::Skip:
@@ -185,17 +182,13 @@ class CacheReader final : public nlohmann::json_sax<json> {
     }
   }
 
-  bool end_array() override {
+  bool end_array() {
     if (stack_.back() == Ctx::Skip && skip_ > 0) {
       skip_--;
       return true;
     }
     stack_.pop_back();
     return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
@@ -371,9 +364,9 @@ bool readCacheText(std::string_view text, const std::string& version,
   std::map<std::string, dayEntry> d;
   CacheReader reader(h, d);
   try {
-    if (!json::sax_parse(text, &reader)) return false;
+    if (!readJsonEvents(text, reader)) return false;
   } catch (const std::exception&) {
-    return false;
+    return false;  // out of memory on a huge file
   }
   if (reader.version() != version) return false;
   headers = std::move(h);

@@ -24,6 +24,8 @@ using namespace std::chrono;
 
 // At most this many header reads run at once.
 constexpr size_t kReaders = 8;
+// At most this many folders are listed at once.
+constexpr size_t kListers = 4;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) {
@@ -75,7 +77,7 @@ bool isSignalKind(std::string_view k) {
 }
 bool isEventKind(std::string_view k) { return k == "CSL" || k == "EVE"; }
 
-int64_t lookup(const std::map<std::string, int64_t>& m, const std::string& key) {
+int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::string& key) {
   auto it = m.find(key);
   return it == m.end() ? 0 : it->second;
 }
@@ -141,6 +143,35 @@ void readHeaders(Store& store, std::vector<Session>& groups) {
   for (std::thread& t : helpers) t.join();
 }
 
+// Lists every sub-folder of DATALOG, a few at once: on a card of years the
+// thousands of entries, each with its size and time, are most of what a
+// warm open waits for. Entry k's listing is at k; other entries get an
+// empty one.
+std::vector<Result<std::vector<FileInfo>>> listFolders(const SourceFS& view,
+                                                       const std::string& path,
+                                                       const std::vector<FileInfo>& entries) {
+  std::vector<Result<std::vector<FileInfo>>> out(entries.size(), std::vector<FileInfo>{});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < entries.size();) {
+      if (entries[k].IsDir) out[k] = view.list(joinSourcePath(path, entries[k].Name));
+      progTick();
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t want = std::min(kListers, entries.size());
+  for (size_t k = 1; k < want; k++) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  return out;
+}
+
 }  // namespace
 
 std::optional<DatalogName> matchDatalogName(std::string_view name) {
@@ -163,7 +194,8 @@ std::optional<DatalogName> matchDatalogName(std::string_view name) {
   return out;
 }
 
-void scanDatalog(Store& store, const std::string& path) {
+void scanDatalog(Store& store, const std::string& path,
+                 const std::function<void()>& beforeHeaders) {
   const SourceFS& view = *store.FS;
   auto entries = view.list(path);
   if (!entries.ok()) {
@@ -176,11 +208,12 @@ void scanDatalog(Store& store, const std::string& path) {
   std::unordered_map<std::string, size_t> byStem;
   std::map<std::string, std::vector<std::string>> events;  // folder -> event files
   size_t signalFiles = 0, eventFiles = 0;
-  for (const FileInfo& e : *entries) {
-    progTick();
+  const auto listings = listFolders(view, path, *entries);
+  for (size_t k = 0; k < entries->size(); k++) {
+    const FileInfo& e = (*entries)[k];
     if (!e.IsDir) continue;
     const std::string dir = joinSourcePath(path, e.Name);
-    auto files = view.list(dir);
+    const auto& files = listings[k];
     if (!files.ok()) continue;  // an unlistable folder counts as empty
     for (const FileInfo& fi : *files) {
       if (fi.IsDir) continue;
@@ -212,6 +245,7 @@ void scanDatalog(Store& store, const std::string& path) {
   logf("DATALOG: %d folders, %d session groups, %d signal files, %d event files",
        entries->size(), groups.size(), signalFiles, eventFiles);
 
+  if (beforeHeaders) beforeHeaders();
   progStage("headers", static_cast<long long>(signalFiles));
   readHeaders(store, groups);
 

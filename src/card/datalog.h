@@ -3,6 +3,7 @@
 // built from the EDF headers alone (or the cache); no sample is read.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,11 @@ std::optional<DatalogName> matchDatalogName(std::string_view name);
 //    a second dropped, the rest filed under their therapy day (dayOf); a day
 //    gets the event files of every folder its sessions come from.
 // A DATALOG that cannot be listed gives one warning and no days. Publishes
-// the load stages "folders" and "headers".
-void scanDatalog(Store& store, const std::string& path);
+// the load stages "folders" and "headers". beforeHeaders, when set, runs
+// once the folders are listed and before the first header is looked up:
+// the opener attaches the cache there, so that listing and loading the
+// cache overlap.
+void scanDatalog(Store& store, const std::string& path,
+                 const std::function<void()>& beforeHeaders = {});
 
 }  // namespace plm

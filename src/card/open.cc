@@ -32,17 +32,18 @@ std::function<void(Store&)> summariesHook() {
   return gSummariesHook;
 }
 
-// Saves the cache when OpenStore leaves, whichever way: a failed open, or a
-// fault unwinding through it, still keeps the header facts read so far.
+// Saves the store's cache, once it has one, when OpenStore leaves, whichever
+// way: a failed open, or a fault unwinding through it, still keeps the
+// header facts read so far.
 class SaveOnExit {
  public:
-  explicit SaveOnExit(std::shared_ptr<storeCache> c) : cache_(std::move(c)) {}
+  explicit SaveOnExit(const Store& s) : store_(s) {}
   SaveOnExit(const SaveOnExit&) = delete;
   SaveOnExit& operator=(const SaveOnExit&) = delete;
   ~SaveOnExit() {
-    if (!cache_) return;
+    if (!store_.cache) return;
     try {
-      cache_->save();
+      store_.cache->save();
     } catch (const std::exception&) {
       // Out of memory while encoding: the old file stays, and the open's own
       // outcome matters more than a cache that could not be written.
@@ -50,7 +51,7 @@ class SaveOnExit {
   }
 
  private:
-  std::shared_ptr<storeCache> cache_;
+  const Store& store_;
 };
 
 }  // namespace
@@ -66,8 +67,9 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   store->Label = label;
   readIdent(*store);
 
-  // The cache file is read while STR.edf is: the two do not touch each
-  // other, and on a card of years each is a good part of a warm open.
+  // The cache file is read while STR.edf is read and DATALOG listed: they do
+  // not touch each other, and on a card of years each is a good part of a
+  // warm open. Only the header lookups need the cache.
   auto cacheLoad = std::async(std::launch::async,
                               [serial = store->Device.Serial] { return loadCache(serial); });
 
@@ -81,15 +83,18 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
     logf("STR.edf: %d days in %v", store->strDays ? store->strDays->size() : 0, since(t0));
   }
 
-  store->cache = cacheLoad.get();
-  SaveOnExit saveCache(store->cache);
+  SaveOnExit saveCache(*store);
+  auto attachCache = [&] {
+    if (cacheLoad.valid()) store->cache = cacheLoad.get();
+  };
 
   if (std::string datalog = ciJoin(*store->FS, store->Root, "DATALOG"); !datalog.empty()) {
     const auto t0 = Clock::now();
-    scanDatalog(*store, datalog);
+    scanDatalog(*store, datalog, attachCache);
     logf("DATALOG scanned: %d therapy days with detail data in %v", store->days.size(),
          since(t0));
   }
+  attachCache();  // no DATALOG, or one that could not be listed
 
   if (store->days.empty() && (!store->strDays || store->strDays->empty())) {
     return Err(gofmt("no usable data in %s", label));

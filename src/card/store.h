@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "card/device.h"
@@ -49,8 +50,9 @@ struct Store {
   std::vector<std::string> Warnings;
   // Size in bytes and modification time (ns since 1970 UTC) of every DATALOG
   // file whose name fits the DATALOG name rule.
-  std::map<std::string, int64_t> sizes;
-  std::map<std::string, int64_t> mtimes;
+  // Looked up by path for every file of every day: hashed, not ordered.
+  std::unordered_map<std::string, int64_t> sizes;
+  std::unordered_map<std::string, int64_t> mtimes;
   // The per-device cache; none when the device has no serial number.
   std::shared_ptr<storeCache> cache;
 

@@ -82,6 +82,7 @@ TEST(ScanDatalog, GroupsMergeIntoSessionsOfTheirDay) {
   // Sizes and times of every file that fits the name rule, as listed.
   std::vector<std::string> named;
   for (const auto& [p, size] : s.store->sizes) named.push_back(p);
+  std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{
                        D1 + "20240301_221459_CSL.edf", D1 + "20240301_221459_EVE.edf",
                        D1 + "20240301_221500_BRP.edf", D1 + "20240301_221500_CRC.edf",

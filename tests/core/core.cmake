@@ -3,6 +3,7 @@ plm_test(core_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/format_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/json_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/json_events_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/log_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/progress_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/utf8_test.cc

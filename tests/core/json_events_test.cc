@@ -1,0 +1,137 @@
+#include "core/json_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace plm {
+namespace {
+
+// Writes every event as a line, so that two readers can be compared.
+struct Recorder {
+  std::string log;
+  bool null() { return add("null"); }
+  bool boolean(bool v) { return add(v ? "true" : "false"); }
+  bool number_integer(int64_t v) { return add("int " + std::to_string(v)); }
+  bool number_unsigned(uint64_t v) { return add("uint " + std::to_string(v)); }
+  bool number_float(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "float %.17g", v);
+    return add(buf);
+  }
+  bool string(std::string& v) { return add("str " + v); }
+  bool key(std::string& v) { return add("key " + v); }
+  bool start_object() { return add("{"); }
+  bool end_object() { return add("}"); }
+  bool start_array() { return add("["); }
+  bool end_array() { return add("]"); }
+  bool add(const std::string& s) {
+    log += s + "\n";
+    return true;
+  }
+};
+
+// The same events from the generic parser.
+struct Reference : nlohmann::json_sax<nlohmann::json> {
+  Recorder r;
+  bool null() override { return r.null(); }
+  bool boolean(bool v) override { return r.boolean(v); }
+  bool number_integer(number_integer_t v) override { return r.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return r.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t&) override { return r.number_float(v); }
+  bool string(string_t& v) override { return r.string(v); }
+  bool binary(binary_t&) override { return false; }
+  bool key(string_t& v) override { return r.key(v); }
+  bool start_object(std::size_t) override { return r.start_object(); }
+  bool end_object() override { return r.end_object(); }
+  bool start_array(std::size_t) override { return r.start_array(); }
+  bool end_array() override { return r.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+// Every input: accepted by both or refused by both, and when accepted the
+// same events.
+TEST(JsonEventsTest, AgreesWithTheGenericParser) {
+  const std::vector<std::string> inputs = {
+      // valid
+      "{}", "[]", "0", "-0", "1", "-1", "true", "false", "null", "\"\"", " \t\r\n[ ] \n",
+      "\xEF\xBB\xBF{}",
+      R"({"a":1,"b":[true,false,null],"c":{"d":"e"}})",
+      R"([[[[{"x":[{}]}]]]])",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "1.5", "-0.0", "1e3", "1E+3", "2.5e-3", "1e-400", "4.9e-324",
+      "1.7976931348623157e308", "123456789012345678901234567890",
+      R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0041\u00e9\u20ac\ud83d\ude00")", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"",
+      R"({"k":"v","k":"w"})", "[1,2,3]",
+      // invalid
+      "", " ", "{", "}", "[", "]", "[1,]", "{\"a\":1,}", "{\"a\"}", "{\"a\":}", "{1:2}", "[1 2]",
+      "01", "-", "1.", ".5", "1e", "1e+", "+1", "0x10", "NaN", "Infinity", "1e400", "-1e400",
+      "tru", "nul", "falsey", "\"abc", "\"a\nb\"", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"",
+      "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\xC3\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"", "\"\xFF\"", "{} {}", "[] x", "[1]]", "{\"a\":1}}", "\xEF\xBB{}",
+      std::string("[1,\0 2]", 7), std::string("\"a\0b\"", 5),
+  };
+  for (const std::string& in : inputs) {
+    Recorder mine;
+    const bool ok = readJsonEvents(in, mine);
+    Reference ref;
+    bool refOk;
+    try {
+      refOk = nlohmann::json::sax_parse(in, &ref);
+    } catch (const std::exception&) {
+      refOk = false;
+    }
+    EXPECT_EQ(ok, refOk) << "input: " << in;
+    if (ok && refOk) {
+      EXPECT_EQ(mine.log, ref.r.log) << "input: " << in;
+    }
+  }
+}
+
+TEST(JsonEventsTest, EventsInOrder) {
+  Recorder r;
+  ASSERT_TRUE(readJsonEvents(R"({"a":[1,-2,2.5,"x"],"b":{}})", r));
+  EXPECT_EQ(r.log, "{\nkey a\n[\nuint 1\nint -2\nfloat 2.5\nstr x\n]\nkey b\n{\n}\n}\n");
+}
+
+// A handler that says no ends the reading at once.
+TEST(JsonEventsTest, HandlerStopsTheReading) {
+  struct Stop : Recorder {
+    bool key(std::string& k) { return k != "stop" && add("key " + k); }
+  } r;
+  EXPECT_FALSE(readJsonEvents(R"({"a":1,"stop":2,"c":3})", r));
+  EXPECT_EQ(r.log, "{\nkey a\nuint 1\n");
+}
+
+// Depth costs no stack: a nesting far deeper than any recursion could take.
+TEST(JsonEventsTest, DeepNesting) {
+  const size_t depth = 1000000;
+  std::string in(depth, '[');
+  in += std::string(depth, ']');
+  struct Count {
+    size_t n = 0;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(int64_t) { return true; }
+    bool number_unsigned(uint64_t) { return true; }
+    bool number_float(double) { return true; }
+    bool string(std::string&) { return true; }
+    bool key(std::string&) { return true; }
+    bool start_object() { return true; }
+    bool end_object() { return true; }
+    bool start_array() { return ++n > 0; }
+    bool end_array() { return true; }
+  } c;
+  EXPECT_TRUE(readJsonEvents(in, c));
+  EXPECT_EQ(c.n, depth);
+  in.pop_back();
+  EXPECT_FALSE(readJsonEvents(in, c));
+}
+
+}  // namespace
+}  // namespace plm
