@@ -68,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     refOk = false;
   }
+  if (refOk && !ok) {
+    // The generic parser takes a NUL byte after a value for the end of the
+    // text; this reader refuses it. Both must agree on what comes before.
+    const size_t nul = in.find('\0');
+    if (nul == std::string_view::npos) std::abort();
+    Recorder prefix;
+    if (!plm::readJsonEvents(in.substr(0, nul), prefix) || prefix.log != ref.r.log) std::abort();
+    return 0;
+  }
   if (ok != refOk || (ok && mine.log != ref.r.log)) std::abort();
   return 0;
 }

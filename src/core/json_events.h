@@ -4,7 +4,9 @@
 // exactly RFC 8259 JSON (one value, whitespace around it, an optional UTF-8
 // byte order mark before it); strings must be valid UTF-8, and a number
 // that does not fit a double is an error, as it is to the generic parser
-// the rest of the program uses for small files.
+// the rest of the program uses for small files. Unlike that parser, which
+// takes a NUL byte for the end of the text, it refuses anything after the
+// value but whitespace.
 //
 // The handler is called as values are read:
 //   bool null();                     bool boolean(bool);

@@ -99,6 +99,16 @@ TEST(JsonEventsTest, EventsInOrder) {
   EXPECT_EQ(r.log, "{\nkey a\n[\nuint 1\nint -2\nfloat 2.5\nstr x\n]\nkey b\n{\n}\n}\n");
 }
 
+// Nothing but whitespace may follow the value, a NUL byte included (the
+// generic parser stops reading at one).
+TEST(JsonEventsTest, NothingAfterTheValue) {
+  for (const std::string& in : {std::string("{}\0", 3), std::string("\"a\"\0x", 5),
+                               std::string("1\0", 2)}) {
+    Recorder r;
+    EXPECT_FALSE(readJsonEvents(in, r)) << in;
+  }
+}
+
 // A handler that says no ends the reading at once.
 TEST(JsonEventsTest, HandlerStopsTheReading) {
   struct Stop : Recorder {
