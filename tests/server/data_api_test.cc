@@ -22,6 +22,7 @@
 #include "edf/edf.h"
 #include "server/api_data.h"
 #include "server/api_routes.h"
+#include "server/source_fixture.h"
 #include "support/http_client.h"
 #include "support/tempdir.h"
 
@@ -30,35 +31,17 @@ namespace {
 
 using nlohmann::json;
 
-class DataApiTest : public ::testing::Test {
+class DataApiTest : public test::SourceFixture {
  protected:
   static void SetUpTestSuite() {
-    server_ = new HttpServer;
-    ASSERT_TRUE(server_->listen(0).ok());
-    installDataRoutes(*server_);
-    setSummariesHook(buildSummaries);
-    std::thread([] { (void)server_->serve(); }).detach();
-  }
-  void SetUp() override {
-    setDataFolder(dir_.path());
-    openLog(dir_.path(), true);
-    setClaimSerialHook(nullptr);
-    closeStore();
-  }
-  void TearDown() override {
-    setClaimSerialHook(nullptr);
-    closeStore();
+    server_ = &test::startSuiteServer([](HttpServer& s) { installDataRoutes(s); });
   }
   static int port() { return server_->port(); }
-  std::string card(const std::string& name) {
-    return cleanSourcePath(cardtest::cardsDir() + "/" + name);
-  }
   test::HttpAnswer openViaHttp(const std::string& path) {
     return test::post(port(), "/api/open", json{{"Path", path}}.dump());
   }
 
   static HttpServer* server_;
-  test::TempDir dir_;
 };
 HttpServer* DataApiTest::server_;
 

@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "server/api_import.h"
 #include "server/api_routes.h"
+#include "server/source_fixture.h"
 #include "support/http_client.h"
 #include "support/tempdir.h"
 
@@ -76,31 +77,18 @@ std::vector<std::string> treeOf(const std::string& dir) {
   return out;
 }
 
-class ImportApiTest : public ::testing::Test {
+class ImportApiTest : public test::SourceFixture {
  protected:
   static constexpr uint64_t kLimit = 64ull << 20;
 
   static void SetUpTestSuite() {
-    server_ = new HttpServer;
-    ASSERT_TRUE(server_->listen(0).ok());
-    installDataRoutes(*server_);
-    installImportRoutes(*server_, kLimit);
-    setSummariesHook(buildSummaries);
-    std::thread([] { (void)server_->serve(); }).detach();
-  }
-  void SetUp() override {
-    setDataFolder(data_.path());
-    openLog(data_.path(), true);
-    setClaimSerialHook(nullptr);
-    closeStore();
-  }
-  void TearDown() override {
-    setClaimSerialHook(nullptr);
-    closeStore();
+    server_ = &test::startSuiteServer([](HttpServer& s) {
+      installDataRoutes(s);
+      installImportRoutes(s, kLimit);
+    });
   }
   static int port() { return server_->port(); }
-  std::string card(const std::string& name) { return cardtest::cardsDir() + "/" + name; }
-  std::string imports() { return data_ / "imports"; }
+  std::string imports() { return dir_ / "imports"; }
 
   static test::HttpAnswer upload(int port, const std::string& contentType, const std::string& body,
                                  const std::vector<std::string>& extra = {}) {
@@ -122,7 +110,6 @@ class ImportApiTest : public ::testing::Test {
   void expectNoImportLeft() { EXPECT_EQ(treeOf(imports()), std::vector<std::string>{}); }
 
   static HttpServer* server_;
-  test::TempDir data_;
 };
 HttpServer* ImportApiTest::server_;
 
@@ -150,7 +137,7 @@ TEST_F(ImportApiTest, CardFolderAsFormOpensAndStays) {
   EXPECT_EQ(j["source"], sub);
   // The card's tree rebuilt exactly, and the refused names nowhere.
   EXPECT_EQ(treeOf(sub), treeOf(card("airsense10-autoset")));
-  for (const auto& p : treeOf(data_.path())) {
+  for (const auto& p : treeOf(dir_.path())) {
     for (const char* bad : {"x.edf", "y.edf", "z.edf", "comment"})
       EXPECT_EQ(p.find(bad), std::string::npos) << p;
   }
@@ -160,7 +147,7 @@ TEST_F(ImportApiTest, CardFolderAsFormOpensAndStays) {
 }
 
 TEST_F(ImportApiTest, CardZipAsRawBodyOpens) {
-  std::string zip = data_ / "card.zip";
+  std::string zip = dir_ / "card.zip";
   cardtest::zipFolder(card("airsense11-autoset"), zip);
   auto a = upload(port(), "application/zip", test::readFile(zip));
   ASSERT_EQ(a.status, 200) << a.body;
@@ -269,7 +256,7 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
 }
 
 TEST_F(ImportApiTest, UploadWhileAnOpenRunsIs400AndLeavesNothing) {
-  std::string zip = data_ / "card.zip";
+  std::string zip = dir_ / "card.zip";
   cardtest::zipFolder(card("airsense10-autoset"), zip);
   std::mutex mu;
   std::condition_variable cv;

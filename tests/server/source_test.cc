@@ -14,6 +14,7 @@
 #include "card/card_fixture.h"
 #include "core/appdirs.h"
 #include "core/log.h"
+#include "server/source_fixture.h"
 #include "support/tempdir.h"
 
 namespace plm {
@@ -21,23 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SourceTest : public ::testing::Test {
+class SourceTest : public test::SourceFixture {
  protected:
-  void SetUp() override {
-    setDataFolder(dir_.path());
-    openLog(dir_.path(), true);
-    setClaimSerialHook(nullptr);
-    closeStore();
-  }
-  void TearDown() override {
-    setClaimSerialHook(nullptr);
-    setSummariesHook(nullptr);
-    closeStore();
-  }
-  std::string card(const std::string& name) { return cleanSourcePath(cardtest::cardsDir() + "/" + name); }
   std::string lastTxt() { return test::readFile(dir_ / "last.txt"); }
-
-  test::TempDir dir_;
 };
 
 TEST_F(SourceTest, OpensAFolderAndRemembersItCleaned) {
@@ -143,7 +130,6 @@ TEST_F(SourceTest, SecondOpenWhileOneRunsIsBusyAtOnce) {
 // A request still holding the previous data set gets read errors once the
 // archive behind it is closed, never a crash.
 TEST_F(SourceTest, OpeningAnotherSourceClosesThePreviousArchive) {
-  setSummariesHook(buildSummaries);
   std::string zip = dir_ / "card.zip";
   cardtest::zipFolder(card("airsense11-autoset"), zip);
   ASSERT_TRUE(openSource(zip).ok());
