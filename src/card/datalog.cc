@@ -119,19 +119,17 @@ void readGroup(Store& store, Session& g) {
   }
 }
 
-// Reads the headers of all groups, at most kReaders at a time. The calling
-// thread is one of the readers, so the scan also completes when no further
+// Runs job(k) for every k below n on at most `threads` threads. The
+// calling thread is one of them, so the jobs also complete when no further
 // thread can be started.
-void readHeaders(Store& store, std::vector<Session>& groups) {
+template <typename Job>
+void runJobs(size_t n, size_t threads, const Job& job) {
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < groups.size();) {
-      Session& g = groups[i];
-      recoverTo(store, "session " + g.ID, [&] { readGroup(store, g); });
-    }
+    for (size_t k; (k = next.fetch_add(1)) < n;) job(k);
   };
   std::vector<std::thread> helpers;
-  const size_t want = std::min(kReaders, groups.size());
+  const size_t want = std::min(threads, n);
   for (size_t k = 1; k < want; k++) {
     try {
       helpers.emplace_back(work);
@@ -143,6 +141,14 @@ void readHeaders(Store& store, std::vector<Session>& groups) {
   for (std::thread& t : helpers) t.join();
 }
 
+// Reads the headers of all groups, at most kReaders at a time.
+void readHeaders(Store& store, std::vector<Session>& groups) {
+  runJobs(groups.size(), kReaders, [&](size_t k) {
+    Session& g = groups[k];
+    recoverTo(store, "session " + g.ID, [&] { readGroup(store, g); });
+  });
+}
+
 // Lists every sub-folder of DATALOG, a few at once: on a card of years the
 // thousands of entries, each with its size and time, are most of what a
 // warm open waits for. Entry k's listing is at k; other entries get an
@@ -151,24 +157,10 @@ std::vector<Result<std::vector<FileInfo>>> listFolders(const SourceFS& view,
                                                        const std::string& path,
                                                        const std::vector<FileInfo>& entries) {
   std::vector<Result<std::vector<FileInfo>>> out(entries.size(), std::vector<FileInfo>{});
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < entries.size();) {
-      if (entries[k].IsDir) out[k] = view.list(joinSourcePath(path, entries[k].Name));
-      progTick();
-    }
-  };
-  std::vector<std::thread> helpers;
-  const size_t want = std::min(kListers, entries.size());
-  for (size_t k = 1; k < want; k++) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  runJobs(entries.size(), kListers, [&](size_t k) {
+    if (entries[k].IsDir) out[k] = view.list(joinSourcePath(path, entries[k].Name));
+    progTick();
+  });
   return out;
 }
 

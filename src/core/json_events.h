@@ -204,6 +204,17 @@ inline void skipSpace(std::string_view s, size_t& i) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) i++;
 }
 
+// Reads a member's name and the colon after it, at s[i] after whitespace.
+template <typename H>
+bool memberName(std::string_view s, size_t& i, std::string& text, H& h) {
+  skipSpace(s, i);
+  if (i >= s.size() || s[i] != '"' || !string(s, i, text) || !h.key(text)) return false;
+  skipSpace(s, i);
+  if (i >= s.size() || s[i] != ':') return false;
+  i++;
+  return true;
+}
+
 inline bool literal(std::string_view s, size_t& i, std::string_view word) {
   if (s.substr(i, word.size()) != word) return false;
   i += word.size();
@@ -235,10 +246,7 @@ bool readJsonEvents(std::string_view s, H& h) {
           break;
         }
         open.push_back(true);
-        if (i >= s.size() || s[i] != '"' || !d::string(s, i, text) || !h.key(text)) return false;
-        d::skipSpace(s, i);
-        if (i >= s.size() || s[i] != ':') return false;
-        i++;
+        if (!d::memberName(s, i, text, h)) return false;
         continue;
       case '[':
         i++;
@@ -275,15 +283,7 @@ bool readJsonEvents(std::string_view s, H& h) {
       const char c = s[i];
       if (c == ',') {
         i++;
-        if (open.back()) {
-          d::skipSpace(s, i);
-          if (i >= s.size() || s[i] != '"' || !d::string(s, i, text) || !h.key(text)) {
-            return false;
-          }
-          d::skipSpace(s, i);
-          if (i >= s.size() || s[i] != ':') return false;
-          i++;
-        }
+        if (open.back() && !d::memberName(s, i, text, h)) return false;
         break;  // the next value
       }
       if (c == (open.back() ? '}' : ']')) {

@@ -8,3 +8,4 @@ plm_test(core_test
     ${CMAKE_CURRENT_SOURCE_DIR}/progress_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/utf8_test.cc
   LIBS plm_core nlohmann_json::nlohmann_json)
+target_include_directories(core_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)

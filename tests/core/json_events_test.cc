@@ -1,5 +1,7 @@
 #include "core/json_events.h"
 
+#include "core/json_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,49 +12,8 @@
 namespace plm {
 namespace {
 
-// Writes every event as a line, so that two readers can be compared.
-struct Recorder {
-  std::string log;
-  bool null() { return add("null"); }
-  bool boolean(bool v) { return add(v ? "true" : "false"); }
-  bool number_integer(int64_t v) { return add("int " + std::to_string(v)); }
-  bool number_unsigned(uint64_t v) { return add("uint " + std::to_string(v)); }
-  bool number_float(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "float %.17g", v);
-    return add(buf);
-  }
-  bool string(std::string& v) { return add("str " + v); }
-  bool key(std::string& v) { return add("key " + v); }
-  bool start_object() { return add("{"); }
-  bool end_object() { return add("}"); }
-  bool start_array() { return add("["); }
-  bool end_array() { return add("]"); }
-  bool add(const std::string& s) {
-    log += s + "\n";
-    return true;
-  }
-};
-
-// The same events from the generic parser.
-struct Reference : nlohmann::json_sax<nlohmann::json> {
-  Recorder r;
-  bool null() override { return r.null(); }
-  bool boolean(bool v) override { return r.boolean(v); }
-  bool number_integer(number_integer_t v) override { return r.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) override { return r.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t&) override { return r.number_float(v); }
-  bool string(string_t& v) override { return r.string(v); }
-  bool binary(binary_t&) override { return false; }
-  bool key(string_t& v) override { return r.key(v); }
-  bool start_object(std::size_t) override { return r.start_object(); }
-  bool end_object() override { return r.end_object(); }
-  bool start_array(std::size_t) override { return r.start_array(); }
-  bool end_array() override { return r.end_array(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-};
+using test::JsonRecorder;
+using Recorder = JsonRecorder;
 
 // Every input: accepted by both or refused by both, and when accepted the
 // same events.
@@ -79,16 +40,11 @@ TEST(JsonEventsTest, AgreesWithTheGenericParser) {
   for (const std::string& in : inputs) {
     Recorder mine;
     const bool ok = readJsonEvents(in, mine);
-    Reference ref;
-    bool refOk;
-    try {
-      refOk = nlohmann::json::sax_parse(in, &ref);
-    } catch (const std::exception&) {
-      refOk = false;
-    }
+    std::string refLog;
+    const bool refOk = test::referenceEvents(in, &refLog);
     EXPECT_EQ(ok, refOk) << "input: " << in;
     if (ok && refOk) {
-      EXPECT_EQ(mine.log, ref.r.log) << "input: " << in;
+      EXPECT_EQ(mine.log, refLog) << "input: " << in;
     }
   }
 }
