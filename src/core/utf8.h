@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace plm {
@@ -15,5 +16,9 @@ namespace plm {
 // or by the end of s, an overlong form, a surrogate (U+D800 to U+DFFF) or a
 // value past U+10FFFF. Requires i < s.size().
 size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp = nullptr);
+
+// Appends the UTF-8 form of the code point cp (at most U+10FFFF, no
+// surrogate).
+void appendUTF8(std::string& out, char32_t cp);
 
 }  // namespace plm

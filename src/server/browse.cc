@@ -50,19 +50,6 @@ char32_t lowerRune(char32_t r) {
   return r;
 }
 
-void appendUtf8(std::string& out, char32_t r) {
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-  } else if (r < 0x800) {
-    out += static_cast<char>(0xC0 | (r >> 6));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (r >> 12));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  }
-}
-
 bool isFolder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
@@ -101,7 +88,7 @@ std::string lowerForSort(std::string_view s) {
     // anything else is copied byte by byte.
     char32_t r;
     if (decodeUTF8(s, i, &r) == 2) {
-      appendUtf8(out, lowerRune(r));
+      appendUTF8(out, lowerRune(r));
       i += 2;
       continue;
     }
