@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -121,12 +123,25 @@ void readGroup(Store& store, Session& g) {
 
 // Runs job(k) for every k below n on at most `threads` threads. The
 // calling thread is one of them, so the jobs also complete when no further
-// thread can be started.
+// thread can be started. A job that throws stops the handing out of further
+// jobs, and its exception is rethrown here once every thread has stopped:
+// a fault on malformed data reaches the caller's boundary, as it would on
+// one thread, instead of ending the program from a helper thread.
 template <typename Job>
 void runJobs(size_t n, size_t threads, const Job& job) {
   std::atomic<size_t> next{0};
+  std::mutex mu;
+  std::exception_ptr fault;
   auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < n;) job(k);
+    for (size_t k; (k = next.fetch_add(1)) < n;) {
+      try {
+        job(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> g(mu);
+        if (!fault) fault = std::current_exception();
+        next = n;
+      }
+    }
   };
   std::vector<std::thread> helpers;
   const size_t want = std::min(threads, n);
@@ -139,6 +154,7 @@ void runJobs(size_t n, size_t threads, const Job& job) {
   }
   work();
   for (std::thread& t : helpers) t.join();
+  if (fault) std::rethrow_exception(fault);
 }
 
 // Reads the headers of all groups, at most kReaders at a time.

@@ -52,11 +52,12 @@ std::string sessionEDF(const std::string& date, const std::string& time, int rec
 WallTime wall(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0);
 
 // A view that passes everything to another one, with a hook run before each
-// open (it may throw, to play a fault in the reader).
+// open and each listing (it may throw, to play a fault in the reader).
 class HookFS : public SourceFS {
  public:
   explicit HookFS(std::shared_ptr<SourceFS> inner) : inner_(std::move(inner)) {}
   std::function<void(std::string_view path)> beforeOpen;
+  std::function<void(std::string_view dir)> beforeList;
 
   SourceKind kind() const override { return inner_->kind(); }
   const std::string& label() const override { return inner_->label(); }
@@ -66,6 +67,7 @@ class HookFS : public SourceFS {
   }
   Result<FileInfo> stat(std::string_view path) const override { return inner_->stat(path); }
   Result<std::vector<FileInfo>> list(std::string_view dir) const override {
+    if (beforeList) beforeList(dir);
     return inner_->list(dir);
   }
   void close() override { inner_->close(); }

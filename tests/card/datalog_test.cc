@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 #include <stdexcept>
 #include <mutex>
 #include <thread>
@@ -221,6 +223,28 @@ TEST(ScanDatalog, AFaultInOneGroupIsThatGroupsWarning) {
   EXPECT_EQ(sessions[0].End, wall(2024, 3, 1, 22, 25));
   EXPECT_EQ(sessions[0].Files.size(), 2u);
   EXPECT_EQ(sessions[1].End, wall(2024, 3, 2, 1, 30));
+}
+
+// Folders are listed on several threads; a fault while listing one still
+// reaches the caller (the open's boundary turns it into its warning), and
+// no folder after it is waited for.
+TEST(ScanDatalog, AFaultWhileListingReachesTheCaller) {
+  cardtest::Tree files;
+  for (int d = 1; d <= 20; d++) {
+    char dir[32];
+    std::snprintf(dir, sizeof dir, "DATALOG/202403%02d/", d);
+    files.push_back({std::string(dir) + "x.txt", "x"});
+  }
+  Scan s(files);
+  s.view->beforeList = [](std::string_view dir) {
+    if (dir.ends_with("20240307")) throw std::out_of_range("index 9 beyond 2");
+  };
+  try {
+    s.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "index 9 beyond 2");
+  }
 }
 
 TEST(ScanDatalog, AtMostEightReadersAtOnce) {
