@@ -23,15 +23,27 @@ std::shared_ptr<const std::vector<float>> scaled(const std::shared_ptr<const EDF
   return out;
 }
 
-void addToPool(std::vector<float>& pool, std::string_view key, std::span<const float> samples) {
+// Appends the samples times `factor` (computed as scaled() does, so that
+// both give the same floats); a night's summary needs no curve of them.
+void addToPool(std::vector<float>& pool, std::string_view key, std::span<const float> samples,
+               double factor = 1) {
   if (key == "spo2" || key == "pulse") {
     // A zero is the oximeter's "no reading", not a value.
     for (float v : samples) {
-      if (v > 0) pool.push_back(v);
+      const float x = factor == 1 ? v : static_cast<float>(v * factor);
+      if (x > 0) pool.push_back(x);
     }
     return;
   }
-  pool.insert(pool.end(), samples.begin(), samples.end());
+  if (factor == 1) {
+    pool.insert(pool.end(), samples.begin(), samples.end());
+    return;
+  }
+  const size_t at = pool.size();
+  pool.resize(at + samples.size());
+  for (size_t k = 0; k < samples.size(); k++) {
+    pool[at + k] = static_cast<float>(samples[k] * factor);
+  }
 }
 
 }  // namespace
@@ -60,9 +72,14 @@ NightSignals collectSignals(const SourceFS& fs, const std::vector<Session>& sess
           const EDFSignal* sig = file->Lookup(std::span<const std::string_view>(def.signals));
           if (sig == nullptr || sig->Data.empty()) continue;
           const UnitNorm unit = normUnit(def.key, sig->Dimension);
+          if (!detail) {
+            if (!def.curveOnly) {
+              addToPool(out.pools[std::string(def.key)], def.key, sig->Data, unit.factor);
+            }
+            continue;
+          }
           auto samples = scaled(file, *sig, unit.factor);
           if (!def.curveOnly) addToPool(out.pools[std::string(def.key)], def.key, *samples);
-          if (!detail) continue;
           std::optional<Channel>& ch = out.channels[row];
           if (!ch) {
             ch.emplace();

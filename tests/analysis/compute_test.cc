@@ -279,16 +279,19 @@ TEST(ComputeDay, DetailHasOneSegmentPerFileAndReadsBRPOnlyForIt) {
   flow[3] = kNaNDigital;
   n.fs->add("a_BRP.edf", signalFile(a, 1, {{"Flow.40ms", "L/s", flow, 25, 0.1, true}}));
   n.fs->add("a_SA2.edf", signalFile(a, 1, {{"SpO2.1s", "%", {0, 97, 0, 96}, 1}}));
+  // Leak in L/s, shown in L/min: summary and detail scale it alike.
+  n.fs->add("c_PLD.edf", signalFile(a, 2, {{"Leak.2s", "L/s", {1, 3, 7, 2}, 1, 0.02}}));
   int brpOpens = 0;
   n.fs->onOpen = [&](std::string_view p) { brpOpens += p.ends_with("BRP.edf"); };
   n.day("2024-03-01",
         {session("s1", a, a + hours(2),
-                 {{"PLD", {"a_PLD.edf"}}, {"BRP", {"a_BRP.edf"}}, {"SA2", {"a_SA2.edf"}}}),
+                 {{"PLD", {"a_PLD.edf", "c_PLD.edf"}}, {"BRP", {"a_BRP.edf"}}, {"SA2", {"a_SA2.edf"}}}),
          session("s2", b, b + seconds(20), {{"PLD", {"b_PLD.edf"}}})});
 
   DaySummary plain = computeDay(*n.store, "2024-03-01");
   EXPECT_EQ(brpOpens, 0);
   EXPECT_FALSE(plain.Stats.contains("flow"));
+  EXPECT_DOUBLE_EQ(plain.Stats.at("leak").Max, 8.4);  // 7 x 0.02 L/s x 60
 
   DayDetail d;
   DaySummary s = computeDay(*n.store, "2024-03-01", &d);
@@ -307,7 +310,7 @@ TEST(ComputeDay, DetailHasOneSegmentPerFileAndReadsBRPOnlyForIt) {
 
   std::vector<std::string> keys;
   for (const Channel& c : d.Channels) keys.push_back(c.Key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"flow", "press", "spo2"}));  // table order
+  EXPECT_EQ(keys, (std::vector<std::string>{"flow", "press", "leak", "spo2"}));  // table order
   const Channel& flowCh = d.Channels[0];
   EXPECT_EQ(flowCh.Unit, "L/min");
   EXPECT_DOUBLE_EQ(flowCh.Rate, 25);
@@ -327,7 +330,7 @@ TEST(ComputeDay, DetailHasOneSegmentPerFileAndReadsBRPOnlyForIt) {
   EXPECT_EQ(press.Segments[1].samples().size(), 30u);
 
   // The curve keeps the oximeter's zeros; the statistics do not.
-  EXPECT_EQ(d.Channels[2].Segments[0].samples().size(), 4u);
+  EXPECT_EQ(d.Channels[3].Segments[0].samples().size(), 4u);
   EXPECT_EQ(s.Stats.at("spo2").N, 2);
 }
 

@@ -95,10 +95,14 @@ class KillTest : public ::testing::Test {
       EXPECT_EQ(readFile(p.string()), readFile(src.string())) << p;
       const auto when = fs::last_write_time(p);
       EXPECT_TRUE(mtimes_[inCard.string()].count(when)) << "time of " << p;
-      if (complete) EXPECT_EQ(when, fs::last_write_time(src)) << p;
+      if (complete) {
+        EXPECT_EQ(when, fs::last_write_time(src)) << p;
+      }
       copies++;
     }
-    if (complete) EXPECT_GT(copies, 0u);
+    if (complete) {
+      EXPECT_GT(copies, 0u);
+    }
     return copies;
   }
 
@@ -205,7 +209,9 @@ TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
           << e.path();
     }
     const std::string last = dataDir() + "/profiles/" + id + "/last.txt";
-    if (fs::exists(last)) EXPECT_EQ(readFile(last), card());
+    if (fs::exists(last)) {
+      EXPECT_EQ(readFile(last), card());
+    }
     const std::string lastBackup = dataDir() + "/profiles/" + id + "/lastbackup.txt";
     if (fs::exists(lastBackup)) {
       EXPECT_EQ(readFile(lastBackup).rfind(dataDir() + "/profiles/" + id + "/cards/", 0), 0u);
