@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build run test unit bench fuzz clean
+.PHONY: all setup build run test unit bench fuzz wincheck clean
 
 all: build
 
@@ -41,6 +41,12 @@ bench: build
 fuzz:
 	@bash scripts/setup.sh --fuzz
 	@bash scripts/fuzz.sh
+
+# The Windows parts are written but not built here: this compiles every
+# source of the program for Windows (syntax only) with MinGW.
+wincheck:
+	@bash scripts/setup.sh --wincheck
+	@bash scripts/wincheck.sh
 
 clean:
 	rm -rf $(BUILD)

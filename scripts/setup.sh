@@ -14,6 +14,9 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
+if [ "${1:-}" = "--wincheck" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix)
+fi
 # Node.js may come from elsewhere with its own npm; Debian's packages only
 # when there is none.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

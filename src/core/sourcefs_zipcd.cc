@@ -1,11 +1,9 @@
 #include "core/sourcefs_zipcd.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace plm::zipcd {
 
@@ -28,24 +26,20 @@ uint64_t le64(const unsigned char* p) {
 }
 
 // Reads exactly n bytes at off; false on any shortfall.
-bool preadAll(int fd, uint64_t off, size_t n, std::string* out) {
+bool readAt(std::istream& in, uint64_t off, size_t n, std::string* out) {
   out->resize(n);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, out->data() + got, n - got, static_cast<off_t>(off + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
+  in.clear();
+  if (!in.seekg(static_cast<std::streamoff>(off))) return false;
+  in.read(out->data(), static_cast<std::streamsize>(n));
+  return static_cast<size_t>(in.gcount()) == n;
 }
 
-std::vector<Entry> parse(int fd, uint64_t fileSize) {
+std::vector<Entry> parse(std::istream& in, uint64_t fileSize) {
   // The end-of-central-directory record: 22 bytes plus a comment of up to
   // 65535 bytes at the very end of the file.
   uint64_t tail = fileSize < 22 + 65535 ? fileSize : 22 + 65535;
   std::string buf;
-  if (tail < 22 || !preadAll(fd, fileSize - tail, tail, &buf)) return {};
+  if (tail < 22 || !readAt(in, fileSize - tail, tail, &buf)) return {};
   const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
   int64_t at = -1;
   for (int64_t i = static_cast<int64_t>(tail) - 22; i >= 0; i--) {
@@ -63,12 +57,12 @@ std::vector<Entry> parse(int fd, uint64_t fileSize) {
 
   if (count == 0xFFFF || dirSize == 0xFFFFFFFF || le32(b + at + 16) == 0xFFFFFFFF) {
     std::string loc;
-    if (eocdPos < 20 || !preadAll(fd, eocdPos - 20, 20, &loc)) return {};
+    if (eocdPos < 20 || !readAt(in, eocdPos - 20, 20, &loc)) return {};
     const auto* l = reinterpret_cast<const unsigned char*>(loc.data());
     if (le32(l) != kZip64LocatorSig) return {};
     uint64_t recPos = le64(l + 8);
     std::string rec;
-    if (recPos > fileSize || !preadAll(fd, recPos, 56, &rec)) return {};
+    if (recPos > fileSize || !readAt(in, recPos, 56, &rec)) return {};
     const auto* r = reinterpret_cast<const unsigned char*>(rec.data());
     if (le32(r) != kZip64EOCDSig) return {};
     count = le64(r + 32);
@@ -77,7 +71,7 @@ std::vector<Entry> parse(int fd, uint64_t fileSize) {
   }
   if (dirSize > kMaxDirBytes || dirSize > dirEnd) return {};
   std::string dir;
-  if (!preadAll(fd, dirEnd - dirSize, static_cast<size_t>(dirSize), &dir)) return {};
+  if (!readAt(in, dirEnd - dirSize, static_cast<size_t>(dirSize), &dir)) return {};
   const auto* d = reinterpret_cast<const unsigned char*>(dir.data());
 
   std::vector<Entry> out;
@@ -114,13 +108,14 @@ int64_t dosTimeNs(uint16_t date, uint16_t time) {
 }
 
 std::vector<Entry> readCentralDir(const std::string& zipPath) {
-  int fd = ::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st;
-  std::vector<Entry> out;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out = parse(fd, static_cast<uint64_t>(st.st_size));
-  ::close(fd);
-  return out;
+  // The path is UTF-8; u8path keeps it so on systems whose narrow paths
+  // are not.
+  const auto path = std::filesystem::u8path(zipPath);
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!in || ec || size == 0) return {};
+  return parse(in, static_cast<uint64_t>(size));
 }
 
 }  // namespace plm::zipcd

@@ -1,9 +1,14 @@
 #include "server/http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <arpa/inet.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -77,16 +82,53 @@ class HideContentType {
   std::string value_;
 };
 
-// The reason a bind failed, in the usual words: "bind: address already in use".
-std::string bindError(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return std::string("socket: ") + std::strerror(errno);
+// One listening socket per port: on POSIX systems SO_REUSEADDR only lets a
+// restarted program bind at once (the library's default adds SO_REUSEPORT,
+// with which a second instance would bind the same port and share its
+// connections); on Windows SO_REUSEADDR would let another socket take the
+// port over, and SO_EXCLUSIVEADDRUSE is what keeps it ours.
+void setPortOptions(socket_t s) {
+#ifdef _WIN32
+  BOOL yes = TRUE;
+  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof yes);
+#else
   int yes = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
+sockaddr_in loopback(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// The reason a bind failed, in the usual words: "bind: address already in use".
+#ifdef _WIN32
+std::string bindError(int port) {
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) return "socket: error " + std::to_string(::WSAGetLastError());
+  setPortOptions(s);
+  sockaddr_in a = loopback(port);
+  std::string msg = "bind: address already in use";
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == SOCKET_ERROR) {
+    const int e = ::WSAGetLastError();
+    if (e != WSAEADDRINUSE && e != WSAEACCES) msg = "bind: error " + std::to_string(e);
+  } else if (::listen(s, 1) == SOCKET_ERROR) {
+    msg = "listen: error " + std::to_string(::WSAGetLastError());
+  }
+  ::closesocket(s);
+  return msg;
+}
+#else
+std::string bindError(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::string("socket: ") + std::strerror(errno);
+  setPortOptions(s);
+  sockaddr_in a = loopback(port);
   std::string msg = "bind: address already in use";
   if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
     msg = std::string("bind: ") + std::strerror(errno);
@@ -97,17 +139,13 @@ std::string bindError(int port) {
   ::close(s);
   return msg;
 }
+#endif
 
 }  // namespace
 
 HttpServer::HttpServer() : svr_(std::make_unique<httplib::Server>()) {
   svr_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a
-  // second instance would bind the same port and share its connections.
-  svr_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  svr_->set_socket_options(setPortOptions);
   svr_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
   // Bodies that a route accepts arrive here once the library has read them.
