@@ -36,6 +36,18 @@ std::vector<FileInfo> sortedByName(std::vector<FileInfo> out) {
   return out;
 }
 
+// What both systems' open files share: the path their errors name and the
+// view's closed flag, checked before every call.
+class FolderFileBase : public SourceFile {
+ protected:
+  FolderFileBase(std::string path, std::shared_ptr<std::atomic<bool>> closed)
+      : path_(std::move(path)), closed_(std::move(closed)) {}
+  Err closedErr() const { return Err(gofmt("%s: source is closed", path_)); }
+
+  std::string path_;
+  std::shared_ptr<std::atomic<bool>> closed_;
+};
+
 // What both systems' views share: the folder, the closing, and the
 // resolving of a view path below the folder.
 class FolderBase : public SourceFS {
@@ -82,10 +94,10 @@ FileInfo infoOf(std::string name, const struct stat& st) {
   return fi;
 }
 
-class FolderFile : public SourceFile {
+class FolderFile : public FolderFileBase {
  public:
   FolderFile(int fd, std::string path, std::shared_ptr<std::atomic<bool>> closed)
-      : fd_(fd), path_(std::move(path)), closed_(std::move(closed)) {}
+      : FolderFileBase(std::move(path), std::move(closed)), fd_(fd) {}
   ~FolderFile() override { ::close(fd_); }
 
   Result<FileInfo> stat() override {
@@ -106,11 +118,7 @@ class FolderFile : public SourceFile {
   }
 
  private:
-  Err closedErr() const { return Err(gofmt("%s: source is closed", path_)); }
-
   int fd_;
-  std::string path_;
-  std::shared_ptr<std::atomic<bool>> closed_;
 };
 
 class FolderFS : public FolderBase {
@@ -230,11 +238,11 @@ Result<FileInfo> infoAt(const stdfs::path& p, std::string name, std::string_view
   return fi;
 }
 
-class FolderFile : public SourceFile {
+class FolderFile : public FolderFileBase {
  public:
   FolderFile(std::FILE* f, stdfs::path native, std::string path,
              std::shared_ptr<std::atomic<bool>> closed)
-      : f_(f), native_(std::move(native)), path_(std::move(path)), closed_(std::move(closed)) {}
+      : FolderFileBase(std::move(path), std::move(closed)), f_(f), native_(std::move(native)) {}
   ~FolderFile() override { std::fclose(f_); }
 
   Result<FileInfo> stat() override {
@@ -250,12 +258,8 @@ class FolderFile : public SourceFile {
   }
 
  private:
-  Err closedErr() const { return Err(gofmt("%s: source is closed", path_)); }
-
   std::FILE* f_;
   stdfs::path native_;
-  std::string path_;
-  std::shared_ptr<std::atomic<bool>> closed_;
 };
 
 class FolderFS : public FolderBase {

@@ -71,6 +71,12 @@ TEST(DecodeUTF8Test, ValidAndInvalidSequences) {
     // An invalid sequence leaves the code point alone.
     EXPECT_EQ(cp, c.len ? c.cp : char32_t{0xFFFFFFFF});
     EXPECT_EQ(decodeUTF8(c.bytes, c.at), c.len);
+    // A whole valid sequence is what the encoder writes for its code point.
+    if (c.len != 0 && c.at == 0 && c.len == c.bytes.size()) {
+      std::string out;
+      appendUTF8(out, c.cp);
+      EXPECT_EQ(out, c.bytes);
+    }
   }
 }
 
@@ -79,29 +85,6 @@ TEST(DecodeUTF8Test, StopsAtTheEndOfTheView) {
   const std::string text = "\xE2\x82\xAC";
   EXPECT_EQ(decodeUTF8(std::string_view(text).substr(0, 2), 0), 0u);
   EXPECT_EQ(decodeUTF8(std::string_view(text), 0), 3u);
-}
-
-// Every length of sequence, at both ends of its range, reads back as the
-// code point it was written from.
-TEST(AppendUTF8Test, ReadsBackAsWritten) {
-  const struct {
-    char32_t cp;
-    const char* bytes;
-  } cases[] = {
-      {0x0, ""}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"}, {0x1F600, "\xF0\x9F\x98\x80"},
-      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    appendUTF8(out, c.cp);
-    const std::string want = c.cp == 0 ? std::string(1, '\0') : std::string(c.bytes);
-    EXPECT_EQ(out, want) << std::hex << static_cast<uint32_t>(c.cp);
-    char32_t back = 0xFFFFFFFF;
-    EXPECT_EQ(decodeUTF8(out, 0, &back), out.size());
-    EXPECT_EQ(back, c.cp);
-  }
 }
 
 }  // namespace
