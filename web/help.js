@@ -6,32 +6,33 @@
 // the attribute data-os of the document element from the state's "os", and
 // the style sheet shows only the matching variant, so the texts stay plain
 // data wherever a view inserts them.
-'use strict';
+(() => {
+  'use strict';
 
-// The maker, as shown in the side bar, the help page and the reports.
-const MAKER = {
-  name: 'Halvoratek',
-  company: 'Halvoratek · Software für Gesundheitsdaten',
-  web: 'https://www.halvoratek.example/',
-  webLabel: 'www.halvoratek.example',
-  mail: 'info@halvoratek.example',
-  tel: '+49 30 23125400',
-  telHref: 'tel:+493023125400',
-};
+  // The maker, as shown in the side bar, the help page and the reports.
+  const MAKER = {
+    name: 'Halvoratek',
+    company: 'Halvoratek · Software für Gesundheitsdaten',
+    web: 'https://www.halvoratek.example/',
+    webLabel: 'www.halvoratek.example',
+    mail: 'info@halvoratek.example',
+    tel: '+49 30 23125400',
+    telHref: 'tel:+493023125400',
+  };
 
-const HELP = (() => {
-  const w = (s) => `<span class="os-win">${s}</span>`;
-  const l = (s) => `<span class="os-linux">${s}</span>`;
-  const code = (s) => `<code dir="ltr">${s}</code>`;
-  const both = (win, lin) => w(win) + l(lin);
+  const HELP = (() => {
+    const w = (s) => `<span class="os-win">${s}</span>`;
+    const l = (s) => `<span class="os-linux">${s}</span>`;
+    const code = (s) => `<code dir="ltr">${s}</code>`;
+    const both = (win, lin) => w(win) + l(lin);
 
-  const dataDir = both(code('%APPDATA%\\Pellumor'), code('~/.config/Pellumor'));
-  const backupDir = both(code('%APPDATA%\\Pellumor\\profiles\\…\\cards\\…'),
-    code('~/.config/Pellumor/profiles/…/cards/…'));
-  const logFile = both(code('%APPDATA%\\Pellumor\\app.log'), code('~/.config/Pellumor/app.log'));
-  const address = code('http://127.0.0.1:52480/');
+    const dataDir = both(code('%APPDATA%\\Pellumor'), code('~/.config/Pellumor'));
+    const backupDir = both(code('%APPDATA%\\Pellumor\\profiles\\…\\cards\\…'),
+      code('~/.config/Pellumor/profiles/…/cards/…'));
+    const logFile = both(code('%APPDATA%\\Pellumor\\app.log'), code('~/.config/Pellumor/app.log'));
+    const address = code('http://127.0.0.1:52480/');
 
-  const contact = (title, company) => `<div class="card helpcontact"><h3>${title}</h3>
+    const contact = (title, company) => `<div class="card helpcontact"><h3>${title}</h3>
 <p class="company">${company}</p>
 <ul class="contact">
 <li><a href="${MAKER.web}" target="_blank" rel="noopener" dir="ltr">${MAKER.webLabel}</a></li>
@@ -39,7 +40,7 @@ const HELP = (() => {
 <li><a href="${MAKER.telHref}" dir="ltr">${MAKER.tel}</a></li>
 </ul></div>`;
 
-  const de = `<div class="card"><h3>Was ist Pellumor?</h3>
+    const de = `<div class="card"><h3>Was ist Pellumor?</h3>
 <p>Pellumor zeigt die Therapiedaten, die ein ResMed-Gerät (S9, AirSense 10, AirCurve 10, Lumis) auf seiner SD-Karte speichert: Nutzung, AHI, Ereignisse, Leckage, Druck, Atemfrequenz, SpO2 und die Kurven jeder Nacht.</p>
 <p class="small">Mit einer echten Karte getestet: Lumis 150 VPAP ST. Gleiches Kartenformat, aber noch nicht mit einer echten Karte getestet: AirSense 11, Lumis 100, Stellar.</p>
 <p class="hl">Pellumor arbeitet offline und nur lesend. Alle Daten bleiben auf diesem Computer; auf die Karte wird nichts geschrieben.</p></div>
@@ -79,7 +80,7 @@ const HELP = (() => {
 </ul></div>
 ${contact('Kontakt', MAKER.company)}`;
 
-  const en = `<div class="card"><h3>What is Pellumor?</h3>
+    const en = `<div class="card"><h3>What is Pellumor?</h3>
 <p>Pellumor shows the therapy data that a ResMed device (S9, AirSense 10, AirCurve 10, Lumis) stores on its SD card: usage, AHI, events, leak, pressure, respiratory rate, SpO2 and the curves of every night.</p>
 <p class="small">Tested with a real card: Lumis 150 VPAP ST. Same card format, but not yet tested with a real card: AirSense 11, Lumis 100, Stellar.</p>
 <p class="hl">Pellumor works offline and read-only. All data stay on this computer; nothing is written to the card.</p></div>
@@ -119,7 +120,7 @@ ${contact('Kontakt', MAKER.company)}`;
 </ul></div>
 ${contact('Contact', 'Halvoratek · Software for health data')}`;
 
-  const fa = `<div class="card"><h3>Pellumor چیست؟</h3>
+    const fa = `<div class="card"><h3>Pellumor چیست؟</h3>
 <p>Pellumor داده‌های درمانی را که یک دستگاه ResMed (S9، AirSense 10، AirCurve 10، Lumis) روی کارت SD خود ذخیره می‌کند نشان می‌دهد: استفاده، AHI، رویدادها، نشتی، فشار، تعداد تنفس، SpO2 و منحنی‌های هر شب.</p>
 <p class="small">با یک کارت واقعی آزموده شده: Lumis 150 VPAP ST. با همین قالب کارت، ولی هنوز با کارت واقعی آزموده نشده: AirSense 11، Lumis 100، Stellar.</p>
 <p class="hl">Pellumor بدون اینترنت و فقط خواندنی کار می‌کند. همهٔ داده‌ها روی همین رایانه می‌مانند و چیزی روی کارت نوشته نمی‌شود.</p></div>
@@ -159,5 +160,8 @@ ${contact('Contact', 'Halvoratek · Software for health data')}`;
 </ul></div>
 ${contact('تماس', 'Halvoratek · نرم‌افزار برای داده‌های سلامت')}`;
 
-  return { de, en, fa };
+    return { de, en, fa };
+  })();
+
+  expose({ MAKER, HELP });
 })();

@@ -7,9 +7,9 @@
 // warnings; values are never coloured as good or abnormal. The marker lines
 // below are the only reference values in the program: chosen by the user,
 // off by default, drawn neutral grey and dashed.
-'use strict';
+(() => {
+  'use strict';
 
-const PURPOSE = (() => {
   const T = {
     de: {
       bar: 'Pellumor ist ein Programm zum Ansehen und Verstehen gespeicherter Gerätedaten: Es bewertet keine Werte, stellt keine Diagnose und gibt keine Empfehlung zu Therapie oder Einstellungen.',
@@ -91,29 +91,16 @@ const PURPOSE = (() => {
     { key: 'usage', on: false, v: 4, u: 'h', label: 'ref_usage' },
     { key: 'leak', on: false, v: 24, u: 'L/min', label: 'ref_leak' },
   ];
-  const REFS_KEY = 'plm.refs';
-  const ACK_KEY = 'plm.purposeAck';
 
-  const escape = (s) => String(s ?? '').replace(/[&<>"']/g, (c) => (
-    { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const lang = () => (T[S.lang] ? S.lang : 'de');
 
-  // The interface's language; the shell's state record may not exist yet
-  // while the scripts load.
-  function lang() {
-    const l = (typeof S !== 'undefined' && S && S.lang) || 'de';
-    return T[l] ? l : 'de';
-  }
-
-  function tx(key) {
-    const v = T[lang()][key];
-    return v === undefined ? T.de[key] : v;
-  }
+  // A text of the current language, else the German one.
+  const tx = (key) => lookup([T[lang()], T.de], key);
 
   const okValue = (v) => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v < 1000;
 
   function refs() {
-    let stored = null;
-    try { stored = JSON.parse(localStorage.getItem(REFS_KEY) || 'null'); } catch (e) { stored = null; }
+    const stored = store.get('refs', null);
     const out = {};
     for (const d of REFS) {
       const e = stored && typeof stored === 'object' ? stored[d.key] : null;
@@ -128,7 +115,7 @@ const PURPOSE = (() => {
   }
 
   function setRefs(table) {
-    try { localStorage.setItem(REFS_KEY, JSON.stringify(table)); } catch (e) { /* storage may be off */ }
+    store.set('refs', table);
   }
 
   function ref(key) {
@@ -141,12 +128,12 @@ const PURPOSE = (() => {
   // decimal sign. Values from 0 up to but excluding 1000 are taken.
   function refForm() {
     const r = refs();
-    let h = `<p class="refintro">${escape(tx('ref_intro'))}</p><div class="refform">`;
+    let h = `<p class="refintro">${esc(tx('ref_intro'))}</p><div class="refform">`;
     for (const d of REFS) {
       const e = r[d.key];
       h += `<label class="refrow"><input type="checkbox" data-ref="${d.key}"${e.on ? ' checked' : ''}>` +
-        `<span class="reflabel">${escape(tx(d.label))}</span>` +
-        `<input type="text" inputmode="decimal" class="refv" data-refv="${d.key}" value="${escape(e.v)}" dir="ltr"` +
+        `<span class="reflabel">${esc(tx(d.label))}</span>` +
+        `<input type="text" inputmode="decimal" class="refv" data-refv="${d.key}" value="${esc(e.v)}" dir="ltr"` +
         ` autocomplete="off" spellcheck="false"></label>`;
     }
     return h + '</div>';
@@ -180,7 +167,7 @@ const PURPOSE = (() => {
   }
 
   function closePops() {
-    document.querySelectorAll('.pop.refpop').forEach((p) => p.remove());
+    document.querySelectorAll('.pop.refpop').forEach((p) => (p.close ? p.close() : p.remove()));
   }
 
   function refPop(anchor, onChange) {
@@ -188,7 +175,7 @@ const PURPOSE = (() => {
     const pop = document.createElement('div');
     pop.className = 'pop refpop';
     pop.dir = lang() === 'fa' ? 'rtl' : 'ltr';
-    pop.innerHTML = `<h4>${escape(tx('ref_title'))}</h4>${refForm()}`;
+    pop.innerHTML = `<h4>${esc(tx('ref_title'))}</h4>${refForm()}`;
     document.body.appendChild(pop);
     bindRefForm(pop, onChange);
     const a = anchor.getBoundingClientRect();
@@ -203,40 +190,35 @@ const PURPOSE = (() => {
     top = Math.max(top, 8);
     pop.style.left = left + 'px';
     pop.style.top = top + 'px';
-    const outside = (ev) => {
-      if (!pop.isConnected) {
-        document.removeEventListener('mousedown', outside, true);
-      } else if (!pop.contains(ev.target)) {
-        pop.remove();
-        document.removeEventListener('mousedown', outside, true);
-      }
+    // close() removes the popover together with its listener, whoever
+    // closes it: a press outside, the next popover, or the view's end.
+    const ctl = new AbortController();
+    pop.close = () => {
+      ctl.abort();
+      pop.remove();
     };
-    document.addEventListener('mousedown', outside, true);
+    document.addEventListener('mousedown', (ev) => {
+      if (!pop.contains(ev.target)) pop.close();
+    }, { capture: true, signal: ctl.signal });
     return pop;
   }
 
   function card() {
-    const items = tx('items').map((s) => `<li>${escape(s)}</li>`).join('');
-    return `<div class="card purpose" id="purpose"><h3>${escape(tx('title'))}</h3><ul>${items}</ul></div>`;
+    const items = tx('items').map((s) => `<li>${esc(s)}</li>`).join('');
+    return `<div class="card purpose" id="purpose"><h3>${esc(tx('title'))}</h3><ul>${items}</ul></div>`;
   }
 
   function bar() {
     const el = document.createElement('div');
     el.className = 'purposebar';
     el.setAttribute('role', 'note');
-    el.innerHTML = `<span class="pi" aria-hidden="true">ⓘ</span><span>${escape(tx('bar'))}</span> ` +
-      `<a href="#/help">${escape(tx('title'))}</a>`;
+    el.innerHTML = `<span class="pi" aria-hidden="true">ⓘ</span><span>${esc(tx('bar'))}</span> ` +
+      `<a href="#/help">${esc(tx('title'))}</a>`;
     return el;
   }
 
-  function acknowledged() {
-    try {
-      const v = localStorage.getItem(ACK_KEY);
-      return v === '1' || v === '"1"';
-    } catch (e) {
-      return false;
-    }
-  }
+  // Stored as the text "1".
+  const acknowledged = () => store.get('purposeAck', 0) === 1;
 
   function showOnce(force, done) {
     if (!force && acknowledged()) {
@@ -248,17 +230,19 @@ const PURPOSE = (() => {
     layer.className = 'pmodal';
     layer.dir = lang() === 'fa' ? 'rtl' : 'ltr';
     layer.innerHTML = `<div class="pdialog" role="dialog" aria-modal="true" aria-labelledby="pintro">` +
-      `<p class="pintro" id="pintro">${escape(tx('intro'))}</p>${card()}` +
-      `<div class="pactions"><button type="button" class="btn primary">${escape(tx('ok'))}</button></div></div>`;
+      `<p class="pintro" id="pintro">${esc(tx('intro'))}</p>${card()}` +
+      `<div class="pactions"><button type="button" class="btn primary">${esc(tx('ok'))}</button></div></div>`;
     document.body.appendChild(layer);
     const btn = layer.querySelector('button');
     btn.addEventListener('click', () => {
-      try { localStorage.setItem(ACK_KEY, '1'); } catch (e) { /* storage may be off */ }
+      store.set('purposeAck', 1);
       layer.remove();
       if (done) done();
     });
     btn.focus();
   }
 
-  return { T, tx, refs, setRefs, ref, refForm, bindRefForm, refPop, card, bar, showOnce };
+  const PURPOSE = { T, tx, refs, setRefs, ref, refForm, bindRefForm, refPop, card, bar, showOnce };
+
+  expose({ PURPOSE });
 })();

@@ -72,6 +72,7 @@ TEST_F(StaticFilesTest, TableIsSortedAndRelative) {
   for (const auto& f : files) {
     EXPECT_FALSE(f.path.starts_with("/")) << f.path;
     EXPECT_NE(f.path, "CMakeLists.txt");
+    EXPECT_NE(f.path, "README.md");
   }
 }
 
@@ -90,6 +91,8 @@ TEST_F(StaticFilesTest, EmbeddedBytesEqualTheirSources) {
     const char* source;
   } cases[] = {
       {"index.html", "web/index.html"},
+      {"base.js", "web/base.js"},  // named by index.html
+      {"halvoratek-logo.svg", "web/halvoratek-logo.svg"},
       {"vendor/uPlot.iife.min.js", "node_modules/uplot/dist/uPlot.iife.min.js"},
       {"vendor/Vazirmatn.woff2", "node_modules/vazirmatn/fonts/webfonts/Vazirmatn[wght].woff2"},
       {"vendor/barlow-latin-400-normal.woff2",

@@ -236,6 +236,28 @@ describe('interface shell', () => {
     assert.deepEqual(r, { lastN: 'Last 30 days', toGerman: true, toEnglish: true, toKey: 'nav_help', missing: 'no_such_key' });
   }));
 
+  test('one text lookup: every placeholder, and each table\'s own chain', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const r = await page.evaluate(() => {
+      S.lang = 'fa';
+      I18N.en.only_en = 'E';
+      PURPOSE.T.de.only_de = 'D';
+      return {
+        fill: lookup([{ a: '{n} und {n}, {m} {x}' }], 'a', { n: 2, x: '{n}' }),
+        list: lookup([{}, { items: ['a', 'b'] }], 'items', { n: 1 }),
+        tEnglish: t('only_en'),
+        // The reports' and profiles' texts fall back to German, then the
+        // key, never to English.
+        rt: rt('only_en'),
+        pt: pt('only_en'),
+        tx: PURPOSE.tx('only_de'),
+      };
+    });
+    assert.deepEqual(r, {
+      fill: '2 und 2, {m} {n}', list: ['a', 'b'], tEnglish: 'E', rt: 'only_en', pt: 'only_en', tx: 'D',
+    });
+  }));
+
   test('formatting: decimal sign per language, UTC clock times, dates', () => withPage(async (page) => {
     await openShell(page, app.url, { ack: true });
     const r = await page.evaluate(() => {
@@ -319,6 +341,161 @@ describe('interface shell', () => {
     // A click in the navigation routes too.
     await page.click('#nav a[data-view="help"]');
     await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
+  }));
+
+  test('navigation from the registered views; a view registered twice is refused', () => withPage(async (page) => {
+    await openShell(page, app.url, { ack: true });
+    const r = await page.evaluate(() => {
+      let twice = '';
+      try {
+        defineView({ name: 'help', draw() {} });
+      } catch (e) {
+        twice = e.message;
+      }
+      return {
+        nav: [...document.querySelectorAll('#nav a')].map((a) => [a.getAttribute('href'), a.innerText]),
+        twice,
+      };
+    });
+    assert.deepEqual(r.nav, [
+      ['#/daily', 'Nacht'], ['#/overview', 'Übersicht'], ['#/stats', 'Statistik'], ['#/report', 'Mein Bericht'],
+      ['#/doctor', 'Fachbericht'], ['#/device', 'Gerät'], ['#/profiles', 'Profile'], ['#/help', 'Hilfe'],
+      ['#/import', 'Daten laden'],
+    ]);
+    assert.match(r.twice, /help/);
+  }));
+
+  test('leaving a view ends its listeners, timers, frames, popovers and requests', () => withPage(async (page) => {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    let aborted = false;
+    await page.route('**/api/lifetest', async (r) => {
+      await held;
+      try {
+        await r.fulfill({ json: { late: true } });
+      } catch (e) {
+        aborted = true;
+      }
+    });
+    page.on('requestfailed', (req) => { if (req.url().endsWith('/api/lifetest')) aborted = true; });
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    await page.evaluate(() => {
+      const f = { key: 0, timer: 0, interval: 0, frame: 0, ended: 0, leave: 0, late: 0, lateError: 0 };
+      window.lifeTest = f;
+      defineView({
+        name: 'lifetest',
+        data: false,
+        draw(el, arg, life) {
+          el.innerHTML = '<h1>life</h1>';
+          window.addEventListener('keydown', () => { f.key++; }, { signal: life.signal });
+          life.timeout(() => { f.timer++; }, 400);
+          life.interval(() => { f.interval++; }, 50);
+          const spin = () => {
+            f.frame++;
+            life.frame(spin);
+          };
+          life.frame(spin);
+          const pop = document.createElement('div');
+          pop.className = 'pop lifepop';
+          document.body.appendChild(pop);
+          life.popover(pop);
+          life.onLeave(() => { f.ended++; });
+          life.api('/api/lifetest').then(() => {
+            f.late++;
+            el.innerHTML = '<h1>late</h1>';
+          }, () => { f.lateError++; });
+        },
+        leave() { f.leave++; },
+      });
+      location.hash = '#/lifetest';
+    });
+    await waitFor(page, () => document.querySelector('#main').dataset.view === 'lifetest' && lifeTest.interval > 1);
+    await page.keyboard.press('a');
+    assert.equal(await page.evaluate(() => lifeTest.key), 1, 'the listener works while the view is shown');
+    assert.equal(await page.locator('.lifepop').count(), 1);
+
+    await page.evaluate(() => { location.hash = '#/help'; });
+    await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
+    const atLeave = await page.evaluate(() => ({ ...lifeTest }));
+    release();
+    await sleep(700);
+    await page.keyboard.press('a');
+    const now = await page.evaluate(() => ({ ...lifeTest, heading: document.querySelector('#main h1').textContent }));
+    assert.deepEqual(
+      { key: now.key, timer: now.timer, interval: now.interval, frame: now.frame, late: now.late },
+      { key: 1, timer: 0, interval: atLeave.interval, frame: atLeave.frame, late: 0 },
+      'nothing of the view fired after it was left');
+    assert.deepEqual([now.ended, now.leave, now.lateError], [1, 1, 1]);
+    assert.equal(now.heading, 'Hilfe');
+    assert.equal(await page.locator('.lifepop').count(), 0, 'the popover is gone');
+    assert.ok(aborted, 'the pending request was cancelled');
+  }));
+
+  test('only the intended names are global', () => withPage(async (page) => {
+    // An empty page of the same origin: about:blank is no secure context
+    // and would lack many of the browser's own names.
+    const blank = await page.context().newPage();
+    await blank.route(app.url + 'blank.html', (r) => r.fulfill({ contentType: 'text/html', body: '<!doctype html><title>blank</title>' }));
+    await blank.goto(app.url + 'blank.html');
+    const base = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+    await blank.close();
+    await openShell(page, app.url, { ack: true });
+    const own = (await page.evaluate(() => Object.getOwnPropertyNames(window))).filter((n) => !base.has(n));
+    const cdp = await page.context().newCDPSession(page);
+    const { names: lexical } = await cdp.send('Runtime.globalLexicalScopeNames', {});
+    await cdp.detach();
+    const expected = [
+      // The chart library.
+      'uPlot',
+      // The basics and the texts.
+      'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'toast', 'lookup', 't', 'css', 'esc', 'bd',
+      'viewHead', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
+      'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
+      // Charts, router and shell.
+      'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
+      'defineView', 'drawNav', 'route', 'go', 'loadAll',
+      // The views.
+      'renderDaily', 'renderOverview', 'renderStats', 'rt', 'renderPatientReport', 'renderDoctorReport',
+      'renderDevice', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
+    ];
+    assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
+    assert.deepEqual(lexical, [], 'top-level let, const or class names');
+  }));
+
+  test('polling: one state request a round; a failed reload of the summaries is tried again', () => withPage(async (page) => {
+    const holder = { state: EMPTY, failOverview: 0 };
+    const stateAt = [];
+    let overviewCalls = 0;
+    await page.route('**/api/state', (r) => {
+      stateAt.push(Date.now());
+      return r.fulfill({ json: holder.state });
+    });
+    await page.route('**/api/overview', (r) => {
+      overviewCalls++;
+      if (holder.failOverview > 0) {
+        holder.failOverview--;
+        return r.fulfill({ status: 500, json: { error: 'overview failed' } });
+      }
+      return r.fulfill({ json: { days: [{ date: '2025-03-01', usage: 7.5 }, { date: '2025-03-02', usage: 6 }] } });
+    });
+    await openShell(page, app.url, { ack: true });
+    assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'import');
+
+    holder.failOverview = 1;
+    holder.state = LOADED;
+    const deadline = Date.now() + 8000;
+    while (overviewCalls < 1 && Date.now() < deadline) await sleep(50);
+    assert.equal(overviewCalls, 1, 'the changed state asked for the summaries');
+    // The failed round keeps the previous state: still nothing loaded.
+    assert.deepEqual(await page.evaluate(() => [S.state.loaded, S.days.length, document.querySelector('#main').dataset.view]),
+      [false, 0, 'import']);
+
+    await waitFor(page, () => S.days.length === 2 && location.hash === '#/daily', null, 8000);
+    assert.equal(overviewCalls, 2);
+    assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'daily');
+    assert.ok(stateAt.length >= 3);
+    const gaps = stateAt.slice(1).map((t, i) => t - stateAt[i]);
+    assert.ok(gaps.every((g) => g > 1500), `state requests ${gaps.join(', ')} ms apart`);
   }));
 
   test('help texts name the running platform\'s places', () => withPage(async (page) => {

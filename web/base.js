@@ -1,0 +1,217 @@
+// The basics every other script of the page builds on, loaded first: the
+// state record, browser storage, the API client, the toast, text lookup,
+// escaping and the formatters.
+//
+// Every script of the page is wrapped in a function of its own and hands
+// the names other scripts may use to `expose`; nothing else becomes global,
+// so two files can never replace each other's functions by accident.
+(() => {
+  'use strict';
+
+  const own = (obj, key) => obj !== null && obj !== undefined && Object.prototype.hasOwnProperty.call(obj, key);
+
+  // Makes names global for the other scripts. A name already taken is a
+  // mistake in the page, loud at once rather than a silent replacement.
+  function expose(names) {
+    for (const [name, value] of Object.entries(names)) {
+      if (own(window, name)) throw new Error(`global ${name} defined twice`);
+      window[name] = value;
+    }
+  }
+
+  const EVENT_CODES = ['OA', 'CA', 'H', 'UA', 'RERA', 'CSR'];
+  const RANGES = [7, 30, 90, 180, 365, 'all'];
+  const LANGS = ['de', 'en', 'fa'];
+
+  // Browser storage: keys carry the prefix "plm.", values are JSON texts.
+  // A storage that fails (disabled, full, unparsable value) yields the default.
+  const store = {
+    get(key, def) {
+      try {
+        const v = localStorage.getItem('plm.' + key);
+        return v === null ? def : JSON.parse(v);
+      } catch (e) {
+        return def;
+      }
+    },
+    set(key, value) {
+      try {
+        localStorage.setItem('plm.' + key, JSON.stringify(value));
+      } catch (e) { /* ignored: the setting lives until the page closes */ }
+    },
+  };
+
+  // The page's one state record. The shell fills in the server's state and
+  // the day summaries; the views keep their own fields in it.
+  const S = {
+    lang: (() => {
+      const l = store.get('lang', 'de');
+      return LANGS.includes(l) ? l : 'de';
+    })(),
+    theme: store.get('theme', 'light') === 'dark' ? 'dark' : 'light',
+    state: null,
+    days: [],
+    dayMap: {},
+    charts: [],
+    range: (() => {
+      const r = store.get('range', 90);
+      return RANGES.includes(r) ? r : 90;
+    })(),
+    calMetric: 'ahi',
+  };
+
+  const $ = (sel, root) => (root || document).querySelector(sel);
+
+  // Fetches a JSON endpoint. An unparsable or empty body counts as an empty
+  // object; a status other than OK throws with the answer's "error" text (or
+  // the status text), and the error carries the status for callers that care.
+  async function api(path, opts) {
+    const o = Object.assign({ cache: 'no-store' }, opts || {});
+    // A text body is JSON unless the caller says otherwise.
+    if (typeof o.body === 'string' && !(o.headers && Object.keys(o.headers).some((h) => /^content-type$/i.test(h)))) {
+      o.headers = Object.assign({ 'Content-Type': 'application/json' }, o.headers || {});
+    }
+    const r = await fetch(path, o);
+    let body = {};
+    try {
+      const text = await r.text();
+      body = text ? JSON.parse(text) : {};
+    } catch (e) {
+      if (e && e.name === 'AbortError') throw e;
+      body = {};
+    }
+    if (body === null || typeof body !== 'object') body = {};
+    if (!r.ok) {
+      const err = new Error((typeof body.error === 'string' && body.error) || r.statusText || ('HTTP ' + r.status));
+      err.status = r.status;
+      throw err;
+    }
+    return body;
+  }
+
+  let toastTimer = 0;
+  function toast(msg, isError) {
+    const el = $('#toast');
+    if (!el) return;
+    el.textContent = msg;
+    el.classList.toggle('err', !!isError);
+    el.classList.add('show');
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => el.classList.remove('show'), isError ? 6000 : 2500);
+  }
+
+  // The one text lookup behind every table of texts: the first table that
+  // holds `key` gives the value, else the key itself stands. In a text every
+  // "{name}" with a value in `vars` is replaced, all occurrences, in one
+  // pass (a value that itself holds braces stays as it is). Values that are
+  // not texts (lists of sentences) come back unchanged.
+  function lookup(tables, key, vars) {
+    let v = key;
+    for (const table of tables) {
+      if (own(table, key) && table[key] !== undefined) {
+        v = table[key];
+        break;
+      }
+    }
+    if (typeof v !== 'string' || !vars) return v;
+    return v.replace(/\{([^{}]+)\}/g, (m, name) => (own(vars, name) ? String(vars[name]) : m));
+  }
+
+  // The dictionary text of `key`: current language, else German, else
+  // English, else the key.
+  function t(key, vars) {
+    const dict = typeof I18N === 'undefined' ? {} : I18N;
+    return String(lookup([dict[S.lang], dict.de, dict.en], key, vars));
+  }
+
+  function css(name) {
+    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  }
+
+  function esc(text) {
+    return String(text ?? '').replace(/[&<>"']/g, (c) => (
+      { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  }
+
+  // Keeps a value (a number, a time, a path) in left-to-right order inside
+  // right-to-left text. Unicode isolates work in markup, plain text and
+  // attributes alike.
+  function bd(text) {
+    return '\u2066' + String(text ?? '') + '\u2069';
+  }
+
+  // A view's heading, with optional tools beside it.
+  function viewHead(title, extra) {
+    return `<div class="vhead"><h1>${esc(title)}</h1>${extra || ''}</div>`;
+  }
+
+  // ---------------------------------------------------------- formatting
+
+  const pad2 = (n) => String(n).padStart(2, '0');
+  const finite = (v) => v !== null && v !== undefined && Number.isFinite(Number(v));
+
+  // Times are wall-clock seconds encoded as UTC: read them with the UTC
+  // fields and the device's clock time shows unchanged.
+  function fmtT(ts) {
+    if (!finite(ts)) return '—';
+    const d = new Date(Number(ts) * 1000);
+    return pad2(d.getUTCHours()) + ':' + pad2(d.getUTCMinutes()) + ':' + pad2(d.getUTCSeconds());
+  }
+
+  function fmtHM(ts) {
+    if (!finite(ts)) return '—';
+    const d = new Date(Number(ts) * 1000);
+    return pad2(d.getUTCHours()) + ':' + pad2(d.getUTCMinutes());
+  }
+
+  function fmtH(hours) {
+    const h = Number(hours);
+    if (!(h > 0)) return '0:00';
+    const m = Math.round(h * 60);
+    return Math.floor(m / 60) + ':' + pad2(m % 60);
+  }
+
+  function f1(v, decimals) {
+    const d = decimals === undefined ? 1 : decimals;
+    if (v === null || v === undefined || v === '' || typeof v === 'boolean') return '—';
+    const n = Number(v);
+    if (!Number.isFinite(n)) return '—';
+    let s = n.toFixed(d);
+    if (/^-0(\.0*)?$/.test(s)) s = s.slice(1);
+    return S.lang === 'de' ? s.replace('.', ',') : s;
+  }
+
+  function dayTs(date) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(date));
+    if (!m) return NaN;
+    return Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])) / 1000;
+  }
+
+  function tsDay(ts) {
+    return new Date(Number(ts) * 1000).toISOString().slice(0, 10);
+  }
+
+  // The long date with weekday. Persian uses the Persian calendar with Latin
+  // digits, followed by the ISO date for reference.
+  function fmtDateLong(date) {
+    try {
+      const ts = dayTs(date);
+      if (!Number.isFinite(ts)) return String(date);
+      const d = new Date(ts * 1000);
+      const opts = { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' };
+      if (S.lang === 'fa') {
+        const parts = new Intl.DateTimeFormat('fa-IR-u-ca-persian-nu-latn', opts).formatToParts(d);
+        const part = (type) => (parts.find((p) => p.type === type) || {}).value || '';
+        return `${part('weekday')} ${part('day')} ${part('month')} ${part('year')} (${bd(date)})`;
+      }
+      return d.toLocaleDateString(S.lang === 'en' ? 'en-GB' : 'de-DE', opts);
+    } catch (e) {
+      return String(date);
+    }
+  }
+
+  expose({
+    expose, EVENT_CODES, RANGES, store, S, $, api, toast, lookup, t, css, esc, bd, viewHead,
+    fmtT, fmtHM, fmtH, f1, dayTs, tsDay, fmtDateLong,
+  });
+})();
