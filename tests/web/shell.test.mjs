@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
 
-// Every dictionary key the interface uses.
+// Every dictionary key the shell uses.
 const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
 nav_device nav_profiles nav_help nav_import theme lang quit tour_start sd_card sd_live
 backup_run backup_ok from_backup cards_detected card_toast auto_hint no_data_title
@@ -137,13 +137,18 @@ describe('interface shell', () => {
       }
       return { I18N, purpose: PURPOSE.T, cards, help: HELP };
     });
+    // The views add keys of their own: every language has the same keys,
+    // the shell's among them, and the same placeholders in each text.
+    const holes = (v) => (v.match(/\{[^{}]*\}/g) || []).sort().join();
+    assert.deepEqual(holes(r.I18N.en.last_n), '{n}');
     for (const l of ['de', 'en', 'fa']) {
       const dict = r.I18N[l];
-      assert.deepEqual(Object.keys(dict).sort(), [...KEYS].sort(), `keys of ${l}`);
+      assert.deepEqual(Object.keys(dict).sort(), Object.keys(r.I18N.de).sort(), `keys of ${l}`);
+      assert.deepEqual(KEYS.filter((k) => !(k in dict)), [], `the shell's keys in ${l}`);
       for (const [k, v] of Object.entries(dict)) {
         assert.ok(typeof v === 'string' && v.length > 0, `${l}.${k} is empty`);
         assert.ok(!/[<>]/.test(v), `${l}.${k} holds markup`);
-        assert.ok(!/\{(?!n\})/.test(v) && (k === 'last_n') === v.includes('{n}'), `${l}.${k} placeholder`);
+        assert.equal(holes(v), holes(r.I18N.de[k]), `${l}.${k} placeholders`);
       }
       assert.deepEqual(r.cards[l], [true, true, true, true, true, true], `six help cards in ${l}`);
       assert.deepEqual(Object.keys(r.purpose[l]).sort(), [...PURPOSE_KEYS].sort(), `purpose keys of ${l}`);
