@@ -2,6 +2,14 @@
 (() => {
   'use strict';
 
+  // A channel's title in the current language from the knowledge base,
+  // else German, else the fallback.
+  function chanTitle(key, fallback) {
+    const e = KB.ch && KB.ch[key];
+    const rec = e && (e[S.lang] || e.de);
+    return (rec && rec.t) || fallback;
+  }
+
   function renderDaily(main, date) {
     main.innerHTML = viewHead(t('nav_daily'));
   }
@@ -12,5 +20,5 @@
     draw: (el, date, life) => renderDaily(el, date, life),
   });
 
-  expose({ renderDaily });
+  expose({ renderDaily, chanTitle });
 })();

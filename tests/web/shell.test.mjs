@@ -460,8 +460,8 @@ describe('interface shell', () => {
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
-      'renderDaily', 'renderOverview', 'renderStats', 'rt', 'renderPatientReport', 'renderDoctorReport',
-      'renderDevice', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
+      'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rt', 'renderPatientReport', 'renderDoctorReport',
+      'renderDevice', 'settingsCard', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
     assert.deepEqual(lexical, [], 'top-level let, const or class names');
