@@ -148,6 +148,13 @@
       ev_UA: 'Nicht zugeordnete Apnoe',
       ev_RERA: 'RERA (Arousal)',
       ev_CSR: 'Cheyne-Stokes-Atmung',
+
+      // Night view
+      curves: 'Kurven der Nacht',
+      sessions_head: 'Sitzungen',
+      rr: 'Atemfrequenz',
+      vt: 'Atemzugvolumen',
+      bookmark_full: 'Eine Nacht kann höchstens 500 Lesezeichen haben.',
     },
 
     en: {
@@ -292,6 +299,13 @@
       ev_UA: 'Unclassified apnea',
       ev_RERA: 'RERA (arousal)',
       ev_CSR: 'Cheyne-Stokes respiration',
+
+      // Night view
+      curves: 'Curves of the night',
+      sessions_head: 'Sessions',
+      rr: 'Respiratory rate',
+      vt: 'Tidal volume',
+      bookmark_full: 'A night can have at most 500 bookmarks.',
     },
 
     fa: {
@@ -436,6 +450,13 @@
       ev_UA: 'آپنهٔ طبقه‌بندی‌نشده',
       ev_RERA: 'RERA (بیداری ناشی از تلاش تنفسی)',
       ev_CSR: 'تنفس چین-استوکس',
+
+      // Night view
+      curves: 'منحنی‌های شب',
+      sessions_head: 'جلسه‌ها',
+      rr: 'تعداد تنفس',
+      vt: 'حجم جاری',
+      bookmark_full: 'هر شب حداکثر 500 نشانک می‌تواند داشته باشد.',
     },
   };
 
