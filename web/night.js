@@ -1244,7 +1244,7 @@
   function drawBody(n, detail, summary) {
     const { el, life } = n;
     const signal = life.signal;
-    const sessionDay = summary.source !== 'str' && detail.sessions.length > 0;
+    const sessionDay = summary.source !== 'str';
     const subs = [];
     if (summary.mode) subs.push(summary.mode);
     if (!sessionDay) subs.push(t('summary_only'));
@@ -1314,6 +1314,7 @@
         Explain.kpi(tl.dataset.xpl, e.clientX, e.clientY, v ? `<b>${esc(v.textContent)}</b>` : '');
       };
       for (const type of ['click', 'dblclick', 'contextmenu']) tl.addEventListener(type, open, { signal });
+      tl.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') open(atElement(e, tl)); }, { signal });
     });
     body.querySelectorAll('.nchip').forEach((c) => {
       const open = (e) => {
@@ -1332,6 +1333,7 @@
       };
       tr.addEventListener('click', open, { signal });
       tr.addEventListener('contextmenu', open, { signal });
+      tr.addEventListener('keydown', (e) => { if (e.key === 'Enter') open(atElement(e, tr)); }, { signal });
     });
     const tools = body.querySelector('.nc-tools');
     if (tools) {
@@ -1357,6 +1359,13 @@
         }
       }, { signal });
     }
+  }
+
+  // A key press on an element, placed like a click at the element's corner.
+  function atElement(e, el) {
+    e.preventDefault();
+    const r = el.getBoundingClientRect();
+    return { type: 'key', clientX: r.left + 12, clientY: r.bottom - 4, preventDefault() {} };
   }
 
   function storyOf(summary) {

@@ -47,7 +47,8 @@ function nightDetail(date, summary) {
   const press = (t) => 10 + ((t / 60) % 3);
   const epap = (t) => 6 + ((t / 120) % 2);
   const leak = (t) => (t % 1000 < 100 ? 30 : 4);
-  const spo2 = (t) => 94 + ((t / 30) % 3);
+  // One reading of 0: the oximeter's dropout.
+  const spo2 = (t) => (t === s2 + 600 ? 0 : 94 + ((t / 30) % 3));
   const both = (rate, fn) => [seg(s1, 3 * HOUR, rate, fn), seg(s2, 4.5 * HOUR, rate, fn)];
   return {
     summary,
@@ -85,11 +86,16 @@ const daySummary = (date, hours, press, epap) => ({
 // the pressure medians 10 and 9.8 make a CPAP night, on 2025-03-05 12 and
 // 8 a bilevel one.
 const DAYS = [
+  // The device's percentiles of pressure are missing (0), respiratory
+  // rate had no valid sample.
   daySummary('2025-02-27', 6, 9, 9),
   daySummary('2025-03-01', 7.5, 10, 9.8),
   daySummary('2025-03-05', 7.5, 12, 8),
   { date: '2025-03-06', sessions: 0, hours: 0, counts: {}, ahi: -1, idx: {}, stats: {}, csrMin: 0, source: 'str' },
 ];
+
+DAYS[0].stats.press = { med: 9, p95: 0, max: 0, min: 0, mean: 0, n: 0 };
+DAYS[0].stats.rr = { med: 0, p95: 0, max: 0, min: 0, mean: 0, n: 0 };
 
 const STATE = {
   app: 'Pellumor', version: '0.4.5', os: 'linux', loaded: true, source: '/home/u/card',
@@ -270,6 +276,24 @@ describe('night view', () => {
     assert.equal(await page.textContent('.nsub'), 'AutoSet · 3 Sitzungen');
     assert.match(await page.textContent('.nsess'), /\(kurz\)/);
     assert.equal(await page.textContent('.nother p'), 'Recording starts');
+
+    // A detail the program could not write arrives as an empty body: the
+    // overview's summary stands in. Percentiles below the median are the
+    // device's missing values, and a statistic without a sample shows no
+    // tile.
+    await page.route('**/api/day?date=2025-02-27', (r) => r.fulfill({ status: 200, body: '', contentType: 'application/json' }));
+    await page.evaluate(() => { location.hash = '#/daily/2025-02-27'; });
+    await nightReady(page, '2025-02-27');
+    const r = await page.evaluate(() => ({
+      tiles: [...document.querySelectorAll('#main .ntile')].map((e) => e.dataset.xpl),
+      press: document.querySelector('#main .ntile[data-xpl="press"] .s').innerText,
+      chips: document.querySelectorAll('#main .nchip').length,
+      charts: document.querySelectorAll('#main .ncharts').length,
+      warn: document.querySelectorAll('#main .nwarn').length,
+    }));
+    assert.deepEqual(r, {
+      tiles: ['usage', 'ahi', 'events', 'leak95', 'press'], press: '95. Perzentil — · Max —', chips: 6, charts: 0, warn: 0,
+    });
   }));
 
   test('charts: groups, decoding, gaps between sessions, y-ranges, lane rows', () => withPage(async (page) => {
@@ -335,6 +359,21 @@ describe('night view', () => {
     await page.click('.nc-tools [data-z="reset"]');
     const leakY = await page.evaluate(() => S.night.charts[3].scales.y.max);
     assert.equal(leakY, 50);
+
+    // A night of only short sessions takes its range from them.
+    const t0 = dayTs('2025-03-01') + 23 * HOUR;
+    await page.route('**/api/day?date=2025-03-01', (rt) => rt.fulfill({ json: {
+      summary: DAYS[1],
+      sessions: [{ id: 'x', start: t0, end: t0 + 20, hours: 0.006, short: true },
+        { id: 'y', start: t0 + 300, end: t0 + 320, hours: 0.006, short: true }],
+      events: [],
+      channels: [{ key: 'flow', label: 'Flow Rate', unit: 'L/min', rate: 1,
+        segments: [{ t0, data: f32(seq(20, (i) => i)) }, { t0: t0 + 300, data: f32(seq(20, (i) => -i)) }] }],
+      otherAnnotations: [],
+    } }));
+    await page.evaluate(() => { location.hash = '#/daily/2025-03-01'; });
+    await nightReady(page, '2025-03-01');
+    assert.deepEqual(await charts(page), { groups: ['flow'], ranges: [[t0, t0 + 320]], view: [t0, t0 + 320], full: [t0, t0 + 320] });
   }));
 
   test('zoom and pan: limits, drag, wheel, toolbar and the event list move every chart alike', () => withPage(async (page) => {
@@ -553,6 +592,25 @@ describe('night view', () => {
     const timeText = new Date(tB * 1000).toISOString().slice(11, 19);
     assert.deepEqual((await stored()).bookmarks, [{ t: tB, label: timeText }, { t: tA, label: 'Aufgewacht' }]);
     assert.equal((await stored()).text, 'Maske neu angepasst');
+
+    // Changes in quick succession are stored in order, each on top of the
+    // one before: none is lost.
+    const tC = tA + 60;
+    assert.deepEqual(await page.evaluate(async (tm) => {
+      const prompt = window.prompt;
+      window.prompt = () => 'q';
+      try {
+        return await Promise.all([addBookmark(S.night.detail, tm), addBookmark(S.night.detail, tm + 1)]);
+      } finally {
+        window.prompt = prompt;
+      }
+    }, tC), [true, true]);
+    assert.deepEqual((await stored()).bookmarks.map((b) => b.t), [tB, tA, tC, tC + 1]);
+    await page.click('.nn-bm[data-i="3"] [data-del]');
+    await page.waitForFunction(() => document.querySelectorAll('.nn-bm').length === 3);
+    await page.click('.nn-bm[data-i="2"] [data-del]');
+    await page.waitForFunction(() => document.querySelectorAll('.nn-bm').length === 2);
+    assert.deepEqual((await stored()).bookmarks.map((b) => b.t), [tB, tA]);
 
     await page.reload();
     await nightReady(page, date);
