@@ -272,9 +272,70 @@
     return g;
   }
 
+  // The line of a long curve, as a series' `paths`: one pass over the
+  // visible points with plain arithmetic, each pixel column drawn as its
+  // first, lowest, highest and last value, the line broken at every null.
+  // The library's own builder calls several functions per point, which
+  // shows on a night of flow at 25 samples a second.
+  function columnPaths(u, sidx, idx0, idx1) {
+    const path = new Path2D();
+    const out = { stroke: path, fill: null, clip: null, flags: 0 };
+    const xs = u.data[0];
+    const ys = u.data[sidx];
+    const sx = u.scales.x;
+    const sy = u.scales[u.series[sidx].scale];
+    if (!(sx.max > sx.min) || !(sy.max > sy.min)) return out;
+    const { left, top, width, height } = u.bbox;
+    const kx = width / (sx.max - sx.min);
+    const ky = height / (sy.max - sy.min);
+    const xmin = sx.min;
+    const ymax = sy.max;
+    let col = NaN;
+    let first = 0;
+    let lo = 0;
+    let hi = 0;
+    let last = 0;
+    let open = false;
+    const emit = () => {
+      if (open) path.lineTo(col, first);
+      else {
+        path.moveTo(col, first);
+        open = true;
+      }
+      if (lo < first) path.lineTo(col, lo);
+      if (hi > lo) path.lineTo(col, hi);
+      if (last !== hi) path.lineTo(col, last);
+    };
+    for (let i = idx0; i <= idx1; i++) {
+      const y = ys[i];
+      if (y === null || y === undefined) {
+        if (col === col) emit();
+        col = NaN;
+        open = false;
+        continue;
+      }
+      const px = Math.round(left + (xs[i] - xmin) * kx);
+      const py = top + (ymax - y) * ky;
+      if (px === col) {
+        if (py < lo) lo = py;
+        else if (py > hi) hi = py;
+        last = py;
+        continue;
+      }
+      if (col === col) emit();
+      col = px;
+      first = py;
+      lo = py;
+      hi = py;
+      last = py;
+    }
+    if (col === col) emit();
+    return out;
+  }
+
   // Ranges closer than a millisecond are the same range.
   const near = (a, b) => Math.abs(a - b) < 1e-3;
   const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
 
-  expose({ decodeF32, bandsPlugin, xRangeGroup });
+  expose({ decodeF32, bandsPlugin, xRangeGroup, columnPaths });
 })();

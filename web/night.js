@@ -521,7 +521,6 @@
     if (!base) return;
     const series = [base];
     for (const ch of chans.slice(1)) series.push(alignTo(base, ch, timing));
-    const tStart = performance.now();
 
     const items = chans.map((ch) => ({
       key: ch.key,
@@ -566,6 +565,7 @@
       width: g.id === 'flow' ? 1 : 1.4,
       points: { show: false },
       spanGaps: false,
+      paths: columnPaths,
     }))];
     const all = g.id === 'flow' || g.id === 'spo2';
     const tip = (idx, u) => {
@@ -597,7 +597,6 @@
       ctx.bookmark = () => addBookmark(n.detail, tm);
       Explain.chart(ctx, e.clientX, e.clientY);
     }, { signal });
-    timing.build += performance.now() - tStart;
   }
 
   // The explanation context of a point: the values of the data point
@@ -1223,6 +1222,9 @@
     for (const k of ['sessions', 'events', 'channels', 'otherAnnotations']) {
       if (!Array.isArray(detail[k])) detail[k] = [];
     }
+    // Events as numbers, known codes only.
+    detail.events = detail.events.filter((e) => e && num(e.t) && EVENT_CODES.includes(e.k))
+      .map((e) => ({ t: Number(e.t), d: num(e.d) && Number(e.d) > 0 ? Number(e.d) : 0, k: e.k }));
     // An answer the program could not write arrives empty: the overview's
     // summary of the night stands in.
     if (!isObj(detail.summary)) detail.summary = S.dayMap[n.date] || { date: n.date };
