@@ -694,6 +694,8 @@
         zoomAll(n.full[0], n.full[1]);
       }
     };
+    // A view left in the middle of a drag leaves no drag cursor behind.
+    signal.addEventListener('abort', () => document.body.classList.remove('ndrag-zoom', 'ndrag-pan'));
     over.addEventListener('mousedown', (e) => {
       if (e.button > 2 || !n.view) return;
       if (e.button === 1) e.preventDefault();
@@ -741,7 +743,10 @@
       const h0 = u.height;
       const ctl = new AbortController();
       const opt = { signal: ctl.signal };
-      signal.addEventListener('abort', () => ctl.abort(), opt);
+      signal.addEventListener('abort', () => {
+        ctl.abort();
+        document.body.classList.remove('nresizing');
+      }, opt);
       try { handle.setPointerCapture(e.pointerId); } catch (err) { /* a synthetic pointer */ }
       document.body.classList.add('nresizing');
       handle.addEventListener('pointermove', (m) => {
