@@ -274,14 +274,16 @@
 
   // The line of a long curve, as a series' `paths`: one pass over the
   // visible points with plain arithmetic, each pixel column drawn as its
-  // first, lowest, highest and last value, the line broken at every null.
+  // first, lowest, highest and last value, the line broken at every gap.
   // The library's own builder calls several functions per point, which
-  // shows on a night of flow at 25 samples a second.
+  // shows on a night of flow at 25 samples a second. A data array may carry
+  // its values as a Float64Array in `.f64` (NaN for a gap), which is read
+  // faster than the array of numbers and nulls the library needs.
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
     const out = { stroke: path, fill: null, clip: null, flags: 0 };
     const xs = u.data[0];
-    const ys = u.data[sidx];
+    const ys = u.data[sidx].f64 || u.data[sidx];
     const sx = u.scales.x;
     const sy = u.scales[u.series[sidx].scale];
     if (!(sx.max > sx.min) || !(sy.max > sy.min)) return out;
@@ -308,7 +310,7 @@
     };
     for (let i = idx0; i <= idx1; i++) {
       const y = ys[i];
-      if (y === null || y === undefined) {
+      if (y === null || y === undefined || y !== y) {
         if (col === col) emit();
         col = NaN;
         open = false;

@@ -184,9 +184,7 @@
     let total = 0;
     for (const s of segs) total += s.data.length + 1;
     const x = new Float64Array(total);
-    // Filled with null from the start: one kind of array throughout, which
-    // the engine builds faster than one that changes kind on the way.
-    const y = new Array(total).fill(null);
+    const f64 = new Float64Array(total);
     const gap = new Uint8Array(total);
     const step = 1 / rate;
     let k = 0;
@@ -200,6 +198,7 @@
         const g = s0 - step / 2;
         if (g > last) {
           x[k] = g;
+          f64[k] = NaN;
           gap[k] = 1;
           last = g;
           k++;
@@ -216,21 +215,38 @@
         x[k] = tt;
         if (v - v === 0) {
           const r = Math.round(v * 1000) / 1000;
-          y[k] = r;
+          f64[k] = r;
           if (r < lo) lo = r;
           if (r > hi) hi = r;
           if (r > 0 && r < loPos) loPos = r;
+        } else {
+          f64[k] = NaN;
         }
         last = tt;
         k++;
       }
     }
-    y.length = k;
+    const y = plainSeries(f64.subarray(0, k));
     if (timing) timing.decode += performance.now() - t0;
     return {
-      key: ch.key, rate, x: x.subarray(0, k), y, gap: gap.subarray(0, k), segs,
+      key: ch.key, rate, x: x.subarray(0, k), y, gap: gap.subarray(0, k),
       lo: lo === Infinity ? null : lo, hi: hi === -Infinity ? null : hi, loPos: loPos === Infinity ? null : loPos,
     };
+  }
+
+  // The series as the chart library takes it, with null for every gap (it
+  // skips only null), carrying the same values as numbers in `.f64` for
+  // the line drawing. Built from the numbers in one pass, which is faster
+  // than building the mixed array directly.
+  function plainSeries(f64) {
+    const n = f64.length;
+    const y = new Array(n);
+    for (let i = 0; i < n; i++) {
+      const r = f64[i];
+      y[i] = r === r ? r : null;
+    }
+    y.f64 = f64;
+    return y;
   }
 
   // A further channel of a group on the time points of the group's first
@@ -242,7 +258,7 @@
     const t0 = performance.now();
     const rate = Number(ch.rate);
     const n = base.x.length;
-    const y = new Array(n).fill(null);
+    const f64 = new Float64Array(n).fill(NaN);
     let lo = Infinity;
     let hi = -Infinity;
     if (rate > 0) {
@@ -263,11 +279,12 @@
         const v = seg.data[j];
         if (!Number.isFinite(v)) continue;
         const r = Math.round(v * 1000) / 1000;
-        y[k] = r;
+        f64[k] = r;
         if (r < lo) lo = r;
         if (r > hi) hi = r;
       }
     }
+    const y = plainSeries(f64);
     if (timing) timing.decode += performance.now() - t0;
     return { key: ch.key, y, lo: lo === Infinity ? null : lo, hi: hi === -Infinity ? null : hi };
   }
