@@ -46,6 +46,16 @@
   const list = (v) => (Array.isArray(v) ? v : []);
   const evName = (code) => t('ev_' + code);
 
+  // Opens (or hides) an explanation panel. A fault in the panel must not
+  // break the view's own handling of the same gesture.
+  function explain(what, ...args) {
+    try {
+      Explain[what](...args);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+
   // A channel's title in the current language from the knowledge base,
   // else German, else the fallback.
   function chanTitle(key, fallback) {
@@ -461,7 +471,7 @@
       '<div class="nc-plot" dir="ltr"></div>';
     n.box.appendChild(wrap);
     const plot = wrap.querySelector('.nc-plot');
-    const openLane = (e) => Explain.lane(e.clientX, e.clientY);
+    const openLane = (e) => explain('lane', e.clientX, e.clientY);
     wrap.querySelector('.nc-lane').addEventListener('click', openLane, { signal });
     wrap.querySelector('.nc-q').addEventListener('click', openLane, { signal });
 
@@ -528,8 +538,8 @@
       const row = Math.round(u.posToVal(e.clientY - r.top, 'y'));
       const hits = near(tm, pad);
       const hit = hits.find((ev) => rowOf[ev.k] === row) || hits[0];
-      if (hit) Explain.event(hit.k, e.clientX, e.clientY, eventExtra(hit));
-      else Explain.lane(e.clientX, e.clientY);
+      if (hit) explain('event', hit.k, e.clientX, e.clientY, eventExtra(hit));
+      else explain('lane', e.clientX, e.clientY);
     }, { signal });
   }
 
@@ -559,7 +569,7 @@
       labels[it.key] = it.title;
       units[it.key] = it.unit;
     }
-    const general = (key, e) => Explain.chart({
+    const general = (key, e) => explain('chart', {
       keys: [key], labels: { [key]: labels[key] }, units: { [key]: units[key] }, t: null,
       values: {}, series: {}, events: [], fmtT, f1,
     }, e.clientX, e.clientY);
@@ -612,7 +622,7 @@
       const ctx = pointContext(u, items, data, base.rate, events, e.clientX);
       const tm = ctx.t;
       ctx.bookmark = () => addBookmark(n.detail, tm);
-      Explain.chart(ctx, e.clientX, e.clientY);
+      explain('chart', ctx, e.clientX, e.clientY);
     }, { signal });
   }
 
@@ -1002,7 +1012,7 @@
   // Asks for a label and stores a bookmark at `time` of the night on
   // screen. The label is trimmed; an empty one becomes the time.
   async function addBookmark(detail, time) {
-    try { Explain.hide(); } catch (e) { /* no panel */ }
+    explain('hide');
     const n = night();
     if (!n || !n.life.alive || !num(time)) return false;
     const date = detail && detail.summary && detail.summary.date;
@@ -1335,7 +1345,7 @@
       const open = (e) => {
         if (e.type === 'contextmenu') e.preventDefault();
         const v = tl.querySelector('.v');
-        Explain.kpi(tl.dataset.xpl, e.clientX, e.clientY, v ? `<b>${esc(v.textContent)}</b>` : '');
+        explain('kpi', tl.dataset.xpl, e.clientX, e.clientY, v ? `<b>${esc(v.textContent)}</b>` : '');
       };
       for (const type of ['click', 'dblclick', 'contextmenu']) tl.addEventListener(type, open, { signal });
       tl.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') open(atElement(e, tl)); }, { signal });
@@ -1343,7 +1353,7 @@
     body.querySelectorAll('.nchip').forEach((c) => {
       const open = (e) => {
         if (e.type === 'contextmenu') e.preventDefault();
-        Explain.event(c.dataset.ev, e.clientX, e.clientY);
+        explain('event', c.dataset.ev, e.clientX, e.clientY);
       };
       c.addEventListener('click', open, { signal });
       c.addEventListener('contextmenu', open, { signal });
@@ -1353,7 +1363,7 @@
       const open = (e) => {
         if (e.type === 'contextmenu') e.preventDefault();
         if (n.charts.length) zoomAll(e0.t - 90, e0.t + (Number(e0.d) || 0) + 90);
-        Explain.event(e0.k, e.clientX, e.clientY, eventExtra(e0));
+        explain('event', e0.k, e.clientX, e.clientY, eventExtra(e0));
       };
       tr.addEventListener('click', open, { signal });
       tr.addEventListener('contextmenu', open, { signal });

@@ -498,6 +498,52 @@ describe('night view', () => {
     assert.deepEqual(ev.events, [{ k: 'OA', t: fx.s1 + HOUR, d: 15 }]);
   }));
 
+  test('explanations: tiles, chips, event rows, chart titles and the lane call the engine', () => withPage(async (page) => {
+    const details = await fakeSource(page);
+    const fx = details['2025-03-05'].fx;
+    await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
+    await nightReady(page, '2025-03-05');
+    await page.evaluate(() => {
+      window.calls = [];
+      // Each call as [name, what it explains, whether it got a position, extra].
+      const at = (x, y) => typeof x === 'number' && typeof y === 'number';
+      Explain.lane = (x, y) => window.calls.push(['lane', at(x, y)]);
+      for (const k of ['kpi', 'event', 'chart']) {
+        Explain[k] = (what, x, y, extra) => window.calls.push([k, typeof what === 'object' ? { keys: what.keys, t: what.t } : what,
+          at(x, y), extra === undefined ? null : String(extra)]);
+      }
+    });
+    const calls = () => page.evaluate(() => window.calls.splice(0));
+    await page.click('.ntile[data-xpl="ahi"]');
+    await page.click('.ntile[data-xpl="leak95"]', { button: 'right' });
+    await page.dblclick('.ntile[data-xpl="usage"]');
+    const kpis = (await calls()).map((c) => [c[0], c[1], c[2]]);
+    assert.deepEqual(kpis, [['kpi', 'ahi', true], ['kpi', 'leak95', true], ['kpi', 'usage', true], ['kpi', 'usage', true], ['kpi', 'usage', true]]);
+    await page.click('.nchip[data-ev="H"]');
+    await page.click('.nchip[data-ev="CSR"]', { button: 'right' });
+    assert.deepEqual((await calls()).map((c) => c[1]), ['H', 'CSR']);
+    await page.click('.nevents tr[data-i="0"]', { button: 'right' });
+    const [row] = await calls();
+    assert.equal(row[1], 'OA');
+    assert.match(plain(row[3]), /23:00:00 · 15 s/);
+    await page.click('.nchart[data-group="press"] .nc-ch[data-key="epap"]');
+    await page.click('.nchart[data-group="press"] .nc-q');
+    await page.click('.nlane .nc-lane');
+    assert.deepEqual((await calls()).map((c) => [c[0], c[1]]),
+      [['chart', { keys: ['epap'], t: null }], ['chart', { keys: ['press'], t: null }], ['lane', true]]);
+    // The lane (zoomed to the first event by the row above): an event of
+    // the row under the pointer, else the lane.
+    const lane = await page.evaluate(({ t1, t2 }) => {
+      const u = S.night.charts[0];
+      u.root.scrollIntoView({ block: 'center' });
+      const r = u.over.getBoundingClientRect();
+      return { on: [r.left + u.valToPos(t1, 'x'), r.top + u.valToPos(2, 'y')], off: [r.left + u.valToPos(t2, 'x'), r.top + 4] };
+    }, { t1: fx.s1 + HOUR + 5, t2: fx.s1 + HOUR + 60 });
+    await page.mouse.dblclick(...lane.on);
+    await page.mouse.dblclick(...lane.off);
+    assert.deepEqual((await calls()).map((c) => [c[0], c[1]]), [['event', 'OA'], ['lane', true]]);
+  }));
+
   test('a night left while its detail is on its way is never drawn', () => withPage(async (page) => {
     let release;
     const hold = { '2025-03-01': new Promise((r) => { release = r; }) };
