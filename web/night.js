@@ -150,13 +150,27 @@
     return [start, start + span];
   }
 
-  // Sets the x-range of every chart of the night.
+  // Sets the x-range of every chart of the night. A range set directly
+  // wins over one still waiting for its frame.
   function zoomAll(from, to) {
     const n = night();
     if (!n || !n.full) return;
+    n.pending = null;
     const [a, b] = clampRange(from, to);
     n.view = [a, b];
     if (n.group) n.group.set(a, b, null);
+  }
+
+  // Drags and wheels move the range many times a frame: the charts take
+  // the last range once, in the next frame.
+  function scheduleRange(n, a, b) {
+    n.pending = clampRange(a, b);
+    if (n.frame) return;
+    n.frame = n.life.frame(() => {
+      n.frame = 0;
+      const p = n.pending;
+      if (p && S.night === n) zoomAll(p[0], p[1]);
+    });
   }
 
   function zoomBy(factor, centre) {
@@ -678,18 +692,8 @@
   function bindPointer(n, u, signal) {
     const over = u.over;
     let drag = null;
-    let pending = null;
-    let frame = 0;
-
-    const apply = () => {
-      frame = 0;
-      if (pending) zoomAll(pending[0], pending[1]);
-      pending = null;
-    };
-    const schedule = (a, b) => {
-      pending = [a, b];
-      if (!frame) frame = n.life.frame(apply);
-    };
+    const schedule = (a, b) => scheduleRange(n, a, b);
+    const ahead = () => n.pending || n.view;
 
     const move = (e) => {
       if (!drag) return;
@@ -716,10 +720,7 @@
       document.body.classList.remove('ndrag-zoom', 'ndrag-pan');
       window.removeEventListener('mousemove', move, true);
       window.removeEventListener('mouseup', up, true);
-      if (!d.moved && d.button === 1 && e.button === 1 && n.full) {
-        pending = null;
-        zoomAll(n.full[0], n.full[1]);
-      }
+      if (!d.moved && d.button === 1 && e.button === 1 && n.full) zoomAll(n.full[0], n.full[1]);
     };
     // A view left in the middle of a drag leaves no drag cursor behind.
     signal.addEventListener('abort', () => document.body.classList.remove('ndrag-zoom', 'ndrag-pan'));
@@ -743,18 +744,24 @@
     over.addEventListener('contextmenu', (e) => e.preventDefault(), { signal });
     over.addEventListener('auxclick', (e) => { if (e.button === 1) e.preventDefault(); }, { signal });
 
+    // Wheel steps build on the range still to be drawn, several in one frame.
     u.root.addEventListener('wheel', (e) => {
       if (!n.view) return;
       const horiz = Math.abs(e.deltaX) > Math.abs(e.deltaY);
       if (e.ctrlKey) {
         e.preventDefault();
         if (e.deltaY === 0) return;
-        zoomBy(e.deltaY < 0 ? 0.8 : 1.25, timeAt(u, e.clientX));
+        const f = e.deltaY < 0 ? 0.8 : 1.25;
+        const c = timeAt(u, e.clientX);
+        const [a, b] = ahead();
+        schedule(c - (c - a) * f, c + (b - c) * f);
       } else if (e.shiftKey || horiz) {
         const d = e.deltaX !== 0 ? e.deltaX : e.deltaY;
         if (d === 0) return;
         e.preventDefault();
-        panBy(d > 0 ? 0.15 : -0.15);
+        const [a, b] = ahead();
+        const shift = (d > 0 ? 0.15 : -0.15) * (b - a);
+        schedule(a + shift, b + shift);
       }
     }, { passive: false, signal });
   }
@@ -1202,7 +1209,7 @@
     const next = i < dates.length - 1 ? dates[i + 1] : null;
     const n = {
       date: d, life, el, detail: null, full: null, view: null, charts: [], chartInfo: [], group: null,
-      note: null, timing: { start: performance.now() },
+      note: null, pending: null, frame: 0, timing: { start: performance.now() },
     };
     S.night = n;
     life.onLeave(() => {

@@ -80,8 +80,8 @@ async function measure(browser, app, label) {
     console.log(`${label}: ${night.date}, ${night.hours.toFixed(2)} h, ${o.charts} charts, ${o.points} points`);
     console.log(`  open   ${ms(pick('total'))}  (request ${ms(pick('request'))}, decode ${ms(pick('decode'))}, ` +
       `build ${ms(pick('build'))}; median of ${opens.length})`);
-    console.log(`  step   ${ms(median(steps))} median of ${steps.length} zoom/pan steps over all charts ` +
-      `(whole night shown: ${ms(median(whole))})`);
+    console.log(`  step   ${ms(median(steps))} median of ${steps.length} zoom/pan steps over all charts, ` +
+      `${ms(median(steps.sync))} of it the step itself (whole night shown: ${ms(median(whole))}, ${ms(median(whole.sync))})`);
     console.log(`  decode count ${before} → ${after} over the steps${before === after ? '' : '  ** decoded again **'}`);
     console.log(`  baseline, empty chart ${o.width}×140: build ${ms(bBuild)}, step ${ms(bStep)}; ` +
       `open = ${(pick('total') / bBuild).toFixed(1)}× baseline build, step = ${(median(steps) / bStep).toFixed(1)}× baseline step`);

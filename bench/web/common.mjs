@@ -128,19 +128,24 @@ export async function openPage(browser, url, hash = '') {
 
 // Runs `step` (a function source taking the step number) `n` times in the
 // page; each time is performance.now() from before the step until the
-// next animation frame. Returns the times in ms.
+// next animation frame. Returns the times in ms, and in `.sync` the times
+// of the steps themselves (without waiting for the frame).
 export async function frameSteps(page, step, n, arg) {
-  return page.evaluate(async ({ src, n: count, arg: a }) => {
+  const r = await page.evaluate(async ({ src, n: count, arg: a }) => {
     const fn = new Function('i', 'arg', src);
     const out = [];
+    const sync = [];
     for (let i = 0; i < count; i++) {
       const t0 = performance.now();
       await fn(i, a);
-      await new Promise((r) => requestAnimationFrame(() => r()));
+      sync.push(performance.now() - t0);
+      await new Promise((res) => requestAnimationFrame(() => res()));
       out.push(performance.now() - t0);
     }
-    return out;
+    return { out, sync };
   }, { src: step, n, arg });
+  r.out.sync = r.sync;
+  return r.out;
 }
 
 // The baseline of this run: an empty chart of the given size built and

@@ -414,7 +414,7 @@ describe('night view', () => {
     await page.mouse.move(p.x + 60, p.y, { steps: 4 });
     await page.mouse.move(p.x + 90, p.y, { steps: 2 });
     await page.mouse.up();
-    await page.waitForFunction((s) => S.night.view[1] - S.night.view[0] < s - 1, span(before0));
+    await page.waitForFunction((s) => S.night.view[1] - S.night.view[0] < s - 1 && !S.night.frame, span(before0));
     v = await sharedRange(page);
     const f = Math.exp(-90 / 180);
     assert.ok(Math.abs(span(v) - span(before0) * f) < 60, `drag zoom: span ${span(v)}`);
@@ -427,7 +427,7 @@ describe('night view', () => {
     await page.mouse.down({ button: 'right' });
     await page.mouse.move(q.x - 100, q.y, { steps: 5 });
     await page.mouse.up({ button: 'right' });
-    await page.waitForFunction((a) => S.night.view[0] > a + 1, pv[0]);
+    await page.waitForFunction((a) => S.night.view[0] > a + 1 && !S.night.frame, pv[0]);
     v = await sharedRange(page);
     assert.ok(Math.abs(span(v) - span(pv)) < 1e-6, 'panning keeps the span');
 
@@ -452,6 +452,13 @@ describe('night view', () => {
     await page.mouse.wheel(0, 300);
     await page.waitForFunction(() => document.querySelector('#main').scrollTop > 0, null, { polling: 50 });
     assert.deepEqual(await sharedRange(page), v3);
+    // The wheel scrolls smoothly: wait until the page stands still.
+    await page.waitForFunction(() => {
+      const top = document.querySelector('#main').scrollTop;
+      const same = window.lastTop === top;
+      window.lastTop = top;
+      return same;
+    }, null, { polling: 150 });
 
     // A middle click shows the whole night.
     const m = await chartPoint(page, 'flow', (v3[0] + v3[1]) / 2);
