@@ -406,6 +406,12 @@ describe('night view', () => {
     await page.click('.nc-tools [data-z="all"]');
     assert.deepEqual(await sharedRange(page), [fx.s1, fx.e2]);
 
+    // The crosshair moves on every chart together.
+    const h = await chartPoint(page, 'press', fx.s2 + 600);
+    await page.mouse.move(h.x, h.y);
+    const lefts = await page.evaluate(() => S.night.charts.map((u) => Math.round(u.cursor.left)));
+    assert.ok(lefts[0] > 0 && lefts.every((l) => l === lefts[0]), `cursor positions ${lefts}`);
+
     // Left drag to the right zooms in around the time under the press.
     const p = await chartPoint(page, 'flow', fx.s2);
     const before0 = await sharedRange(page);
