@@ -89,6 +89,33 @@ describe('profiles view and guided tour', () => {
     });
     assert.deepEqual(chip, { av: 'P', name: 'Profil 1', title: 'Profile', href: '#/profiles', chevron: true });
 
+    // The texts: every key in each language's own words (only the English
+    // "Name" is the German one), the name put in where asked for, the key
+    // itself for an unknown one.
+    const KEYS = ['nav', 'title', 'active', 'select', 'edit', 'del', 'add', 'name', 'birth', 'notes', 'save',
+      'cancel', 'devices', 'none', 'del_q', 'info', 'switched', 'created'];
+    const texts = await page.evaluate((keys) => {
+      const out = {};
+      for (const l of ['de', 'en', 'fa']) {
+        S.lang = l;
+        out[l] = Object.fromEntries(keys.map((k) => [k, pt(k, { n: 'Xy' })]));
+        out[l].unknown = pt('no_such_key');
+      }
+      S.lang = 'de';
+      return out;
+    }, KEYS);
+    for (const l of ['de', 'en', 'fa']) {
+      assert.equal(texts[l].unknown, 'no_such_key');
+      for (const k of KEYS) {
+        assert.ok(texts[l][k] && texts.de[k] !== k, `${l}.${k}`);
+        if (l !== 'de' && !(l === 'en' && k === 'name')) assert.notEqual(texts[l][k], texts.de[k], `${l}.${k} is German`);
+        assert.equal(texts[l][k].includes('Xy'), k === 'del_q' || k === 'switched', `${l}.${k} placeholder`);
+      }
+      assert.ok(!NON_LATIN_DIGITS.test(JSON.stringify(texts[l])));
+    }
+    assert.equal(texts.en.switched, 'Profile switched: Xy');
+    assert.equal(texts.en.created, 'Profile created');
+
     // One profile: active, its card's serial, nothing to select or remove.
     assert.equal(await page.locator('.pcard').count(), 1);
     const one = await card(page, 'Profil 1').innerText();
@@ -298,6 +325,21 @@ describe('profiles view and guided tour', () => {
   // Every step of every language, with a picture each; the card sits beside
   // a narrow target (on the side with room) and over a wide one.
   const TARGETS = ['#profileChip', '#nav', '#main', '#main', '#langsw'];
+  const BUTTONS = {
+    de: ['Überspringen', 'Weiter', 'Fertig'],
+    en: ['Skip', 'Next', 'Done'],
+    fa: ['رد کردن', 'بعدی', 'پایان'],
+  };
+  // The titles of every step, from a tour started in the current language.
+  const tourTitles = (page) => page.evaluate(() => {
+    startTour(true);
+    const titles = [];
+    for (let i = 0; i < 5; i++) {
+      titles.push(document.querySelector('.tour-card h3').textContent);
+      document.querySelector('.tour-card .tour-next').click();
+    }
+    return titles;
+  });
   for (const lang of ['de', 'en', 'fa']) {
     test(`tour in ${lang}: five steps, ring and card placement, Done`, () => withPage(async (page) => {
       await page.addInitScript((l) => localStorage.setItem('plm.lang', JSON.stringify(l)), lang);
@@ -343,11 +385,19 @@ describe('profiles view and guided tour', () => {
           near(g.card.top, Math.min(Math.max(16, g.t.top), g.H - 220, g.H - 8 - g.card.height), 'card top');
         }
         assert.ok(g.card.bottom <= g.H && g.card.left >= 0 && g.card.right <= g.W, 'card inside the window');
-        assert.equal(g.buttons.length, 2);
+        const [skip, next, done] = BUTTONS[lang];
+        assert.deepEqual(g.buttons, [skip, i === TARGETS.length - 1 ? done : next]);
         await page.screenshot({ path: outFile(`tour-${lang}-${i + 1}.png`) });
         await page.locator('.tour-card .tour-next').click();
       }
       assert.equal(seen.size, 5, 'five different steps');
+      if (lang !== 'de') {
+        // Steps of the language's own, not the German ones it falls back to.
+        await page.click('#langsw button[data-lang="de"]');
+        const german = await tourTitles(page);
+        assert.equal(new Set(german).size, 5);
+        assert.deepEqual(german.filter((x) => seen.has(x)), []);
+      }
       assert.equal(await page.locator('.tour').count(), 0, 'Done ends the tour');
       assert.equal(await page.evaluate(() => localStorage.getItem('plm.tour_done')), 'true');
     }));
