@@ -160,10 +160,18 @@ export async function launchBrowser() {
 
 // Opens the program's page and waits until the shell has drawn its first
 // view. With `ack` the purpose notice counts as acknowledged beforehand.
-export async function openShell(page, url, { ack = false, hash = '' } = {}) {
+// The guided tour covers the window on a first start, and with it other
+// tests' clicks and screenshots: it counts as done unless `tour` asks for a
+// first-time user.
+export async function openShell(page, url, { ack = false, hash = '', tour = false } = {}) {
   if (ack) {
     await page.addInitScript(() => {
       try { localStorage.setItem('plm.purposeAck', '1'); } catch (e) { /* about:blank */ }
+    });
+  }
+  if (!tour) {
+    await page.addInitScript(() => {
+      try { localStorage.setItem('plm.tour_done', 'true'); } catch (e) { /* about:blank */ }
     });
   }
   await page.goto(url + hash);
