@@ -117,8 +117,13 @@ describe('shell with real data', () => {
         .then(() => 'ok', (e) => String((e && e.message) || e)), big)
         .catch((e) => `page gone: ${e.message}`);
       const panel = page.locator('#loadpanel');
-      // The page's own poll (every 3 s) must find the load.
+      // The page's own poll (every 3 s) must find the load; on a slow
+      // machine its first round may still see an earlier stage, so wait for
+      // the one the load is held in.
       await panel.waitFor({ timeout: 15000 });
+      await page.waitForFunction(() => /File headers · (\d+)\/\1 ·/.test(
+        document.querySelector('#loadpanel')?.innerText.replace(/[\u2066\u2069]/g, '') || ''),
+      null, { timeout: 30000, polling: 200 });
       const text = plain(await panel.innerText()).split('\n');
       assert.equal(text[0], 'Reading data');
       assert.equal(text[1], big);

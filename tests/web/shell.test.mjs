@@ -393,7 +393,9 @@ describe('interface shell', () => {
         draw(el, arg, life) {
           el.innerHTML = '<h1>life</h1>';
           window.addEventListener('keydown', () => { f.key++; }, { signal: life.signal });
-          life.timeout(() => { f.timer++; }, 400);
+          // Armed by the test in the same task that leaves the view, so
+          // that a slow machine cannot let it fire before.
+          f.arm = () => life.timeout(() => { f.timer++; }, 300);
           life.interval(() => { f.interval++; }, 50);
           const spin = () => {
             f.frame++;
@@ -419,9 +421,13 @@ describe('interface shell', () => {
     assert.equal(await page.evaluate(() => lifeTest.key), 1, 'the listener works while the view is shown');
     assert.equal(await page.locator('.lifepop').count(), 1);
 
-    await page.evaluate(() => { location.hash = '#/help'; });
-    await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
-    const atLeave = await page.evaluate(() => ({ ...lifeTest }));
+    const atLeave = await page.evaluate(() => {
+      lifeTest.arm();
+      location.hash = '#/help';
+      route();
+      return { ...lifeTest };
+    });
+    assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'help');
     release();
     await sleep(700);
     await page.keyboard.press('a');
