@@ -9,7 +9,12 @@
 
   const isUsed = (d) => d.hours > 0;
   const isSession = (d) => d.source === 'detail';
-  const dayAfter = (date, n) => tsDay(dayTs(date) + n * DAY);
+  // The date n days after `date`; an unreadable date gives '' (before every
+  // date), so that a bad entry widens a period rather than breaking the view.
+  const dayAfter = (date, n) => {
+    const ts = dayTs(date);
+    return Number.isFinite(ts) ? tsDay(ts + n * DAY) : '';
+  };
 
   // A night's statistic of a channel, or nothing. An all-zero record stands
   // for a channel without one valid sample, not for values of zero.

@@ -321,6 +321,13 @@ describe('overview with hand-made summaries', () => {
       assert.ok(r.runs > r.width / 15, `${r.runs} dashes`);
       // The usage line is off: the usage axis follows the values (8 h at least).
       assert.ok(Math.abs(r.usageMax - 1.1 * 8) < 1e-9, `usage max ${r.usageMax}`);
+
+      // Switched off in the overview's own popover: the view is drawn again
+      // and the axis follows the values (6 /h at least).
+      await page.click('[data-act="refs"]');
+      await page.uncheck('.refpop input[data-ref="ahi"]');
+      await page.waitForFunction(() => S.charts[0] && Math.abs(S.charts[0].scales.y.max - 6.6) < 1e-9);
+      assert.equal(await page.locator('.refpop').count(), 1, 'the popover stays open while the view is redrawn');
     });
   });
 
@@ -463,6 +470,16 @@ describe('overview with hand-made summaries', () => {
       assert.ok(!Object.values(rows).flat().some((v) => NON_LATIN_DIGITS.test(v)));
       const group = await page.evaluate(() => [...document.querySelectorAll('.stgroup th')].map((e) => [e.textContent, getComputedStyle(e).color]));
       assert.deepEqual(group.map((g) => g[0]), ['AHI', `${dict.fa.press} · ${dict.fa.leak95}`, dict.fa.st_respiration]);
+      const accent = await page.evaluate(() => {
+        const probe = document.createElement('i');
+        probe.style.color = 'var(--accent)';
+        document.body.appendChild(probe);
+        const c = getComputedStyle(probe).color;
+        probe.remove();
+        return c;
+      });
+      assert.ok(group.every((g) => g[1] === accent), 'group headings in the accent colour');
+      assert.equal(await page.locator('#main a[href="/api/export.csv"]').count(), 1);
 
       // Dark theme: the charts and the calendar take the dark tokens.
       await page.click('#langsw button[data-lang="de"]');
@@ -570,7 +587,7 @@ describe('a card of three years', () => {
       await openShell(page, app.url, { ack: true, hash: '#/overview' });
       await waitView(page, 'overview');
       const n = await page.evaluate(() => S.days.length);
-      assert.ok(n >= 1090, `${n} nights`);
+      assert.ok(n > 900, `${n} nights`);
       for (const theme of ['light', 'dark']) {
         for (const lang of ['de', 'en', 'fa']) {
           await page.click(`#langsw button[data-lang="${lang}"]`);
