@@ -609,6 +609,9 @@ describe('a card of three years', () => {
       await page.click('#themeBtn');
       await page.click('#langsw button[data-lang="de"]');
       await page.screenshot({ path: outFile('overview-3y-all.png') });
+      // The lower charts: pressure, SpO2 and the calendar.
+      await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.calcard').offsetTop - 700; });
+      await page.screenshot({ path: outFile('overview-3y-all-lower.png') });
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
