@@ -232,8 +232,9 @@
   // false, tip false, fmt (night → tooltip text) and raw (night → the value
   // the tooltip shows instead of get). Options: h (height, 200), yRange,
   // yMin (the y-axis reaches at least this value, 1), plugins (marker lines
-  // and other drawing), xpl (the explanation of a double click) and life
-  // (the view's life, which owns the timer of a click).
+  // and other drawing), xpl (the explanation of a double click), life (the
+  // view's life, which owns the timer of a click) and width (the plot's
+  // width when the caller knows it; else the card's).
   //
   // A click opens the night after 300 ms; a double click within that time
   // cancels the opening and explains the chart's figure instead.
@@ -295,7 +296,9 @@
       return h;
     };
 
-    const width = Math.floor(box.clientWidth) || 800;
+    // A caller that draws several charts into one column may pass their
+    // width, which spares a layout of the page per chart.
+    const width = (o.width > 0 ? Math.floor(o.width) : Math.floor(box.clientWidth)) || 800;
     const u = new uPlot({
       width,
       height: o.h,

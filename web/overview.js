@@ -164,7 +164,7 @@
     return codes.reduce((a, c) => a + count(d, c), 0) / d.hours;
   };
 
-  function ahiChart(el, nights, life) {
+  function ahiChart(el, nights, common) {
     const ma = movAvg(nights, (d) => d.ahi);
     const maOf = new Map(nights.map((d, i) => [d.date, ma[i]]));
     const deviceAhi = (d) => (!isSession(d) && num(d.ahi) && d.ahi >= 0 ? d.ahi : null);
@@ -181,22 +181,30 @@
         fmt: (d) => (num(d.ahi) && d.ahi >= 0 ? f1(d.ahi, 2) : '—'),
       },
       { label: t('mov_avg'), color: '--accent', line: true, get: (d) => maOf.get(d.date) },
-    ], { xpl: 'ahi', plugins: refPlugins('ahi'), yMin: 6, life });
+    ], Object.assign({ xpl: 'ahi', plugins: refPlugins('ahi'), yMin: 6 }, common));
   }
 
   function drawCharts(el, days, life) {
     const usedOrSession = days.filter((d) => isUsed(d) || isSession(d));
-    ahiChart(el, usedOrSession, life);
+    // Every chart is as wide as the first one's box: measured once, not
+    // once per chart.
+    const probe = document.createElement('div');
+    probe.className = 'card bchart';
+    probe.innerHTML = '<div class="bc-box"></div>';
+    el.appendChild(probe);
+    const common = { life, width: probe.firstChild.clientWidth };
+    probe.remove();
+    ahiChart(el, usedOrSession, common);
 
     barChart(el, t('usage_per_night'), days, [
       { label: t('usage'), color: '--accent', get: (d) => (d.hours > 0 ? d.hours : null), fmt: (d) => fmtH(d.hours) },
-    ], { xpl: 'usage', plugins: refPlugins('usage'), yMin: 8, life });
+    ], Object.assign({ xpl: 'usage', plugins: refPlugins('usage'), yMin: 8 }, common));
 
     if (usedOrSession.some((d) => stat(d, 'leak'))) {
       barChart(el, t('leak_trend') + ' (L/min)', usedOrSession, [
         { label: '95%', color: '--c-leak', get: (d) => statVal(d, 'leak', 'p95') },
         { label: t('median'), color: '--c-mv', line: true, get: (d) => statVal(d, 'leak', 'med') },
-      ], { xpl: 'leak95', plugins: refPlugins('leak'), h: 170, life });
+      ], Object.assign({ xpl: 'leak95', plugins: refPlugins('leak'), h: 170 }, common));
     }
 
     if (usedOrSession.some((d) => stat(d, 'press') || stat(d, 'epap'))) {
@@ -216,7 +224,7 @@
         }
       }
       const yRange = lo <= hi ? [Math.max(0, Math.floor(lo - 1)), Math.ceil(hi + 1)] : [4, 20];
-      barChart(el, t('press_trend') + ' (cmH2O)', usedOrSession, lines, { xpl: 'press', yRange, h: 170, life });
+      barChart(el, t('press_trend') + ' (cmH2O)', usedOrSession, lines, Object.assign({ xpl: 'press', yRange, h: 170 }, common));
     }
 
     if (usedOrSession.some((d) => spo2(d))) {
@@ -224,7 +232,7 @@
       barChart(el, 'SpO2 (%)', withSpo2, [
         { label: t('min'), color: '--c-pulse', line: true, get: (d) => spo2(d).min },
         { label: t('mean'), color: '--c-spo2', line: true, get: (d) => spo2(d).mean },
-      ], { xpl: 'spo2min', yRange: [80, 100], h: 160, life });
+      ], Object.assign({ xpl: 'spo2min', yRange: [80, 100], h: 160 }, common));
     }
   }
 
@@ -307,10 +315,11 @@
         const start = Date.UTC(y, m, 1);
         const n = new Date(Date.UTC(y, m + 1, 0)).getUTCDate();
         const blank = (new Date(start).getUTCDay() + 6) % 7;
+        const prefix = `${y}-${m < 9 ? '0' : ''}${m + 1}-`;
         h += `<div class="calm"><div class="calt" dir="auto">${esc(fmt.format(new Date(start)))}</div><div class="calg">`;
         h += '<i class="cb"></i>'.repeat(blank);
         for (let day = 1; day <= n; day++) {
-          const date = tsDay(start / 1000 + (day - 1) * DAY);
+          const date = prefix + (day < 10 ? '0' : '') + day;
           const d = S.dayMap[date];
           if (!d) {
             h += '<i class="ce"></i>';
