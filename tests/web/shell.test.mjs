@@ -464,9 +464,11 @@ describe('interface shell', () => {
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
+      'barChart',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
-      'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rt', 'renderPatientReport', 'renderDoctorReport',
+      'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
+      'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
       'renderDevice', 'settingsCard', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
