@@ -340,6 +340,16 @@ describe('import view', () => {
     const stored = await serverSource();
     assert.match(stored, /imports[/\\]\d{8}-\d{6}\.\d{3}[/\\]upload\.zip$/);
     assert.ok(readFileSync(stored).equals(zip), 'the ZIP arrived unchanged');
+
+    // The same ZIP chosen with the button's file input.
+    await page.evaluate(() => { location.hash = '#/import'; });
+    await page.waitForSelector('#zipInput');
+    await page.evaluate(() => document.querySelector('#toast').classList.remove('show', 'err'));
+    await page.locator('#zipInput').setInputFiles(zipFile);
+    await opened(page);
+    const again = await serverSource();
+    assert.notEqual(again, stored, 'a new import folder');
+    assert.ok(readFileSync(again).equals(zip));
     assert.ok(plain(await page.locator('#devchip').innerText()).includes('ZIPCARD7'));
   }));
 
