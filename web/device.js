@@ -51,18 +51,20 @@
     let first = true;
     const out = [];
     for (const d of list) {
-      const names = Object.keys(d.str)
-        .filter((k) => isSetting(k) && typeof d.str[k] === 'number' && Number.isFinite(d.str[k]))
-        .sort(settingOrder);
-      if (!names.length) continue;
-      if (!first && !(from && d.date < from)) {
-        for (const name of names) {
-          if (last.has(name) && last.get(name) !== d.str[name]) {
-            out.push({ date: d.date, name, old: last.get(name), new: d.str[name] });
-          }
-        }
+      const day = [];
+      let any = false;
+      for (const name in d.str) {
+        const v = d.str[name];
+        if (!isSetting(name) || typeof v !== 'number' || !Number.isFinite(v)) continue;
+        any = true;
+        if (!first && last.has(name) && last.get(name) !== v) day.push({ date: d.date, name, old: last.get(name), new: v });
+        last.set(name, v);
       }
-      for (const name of names) last.set(name, d.str[name]);
+      if (!any) continue;
+      if (!first && !(from && d.date < from)) {
+        day.sort((a, b) => settingOrder(a.name, b.name));
+        for (const c of day) out.push(c);
+      }
       first = false;
     }
     return out;
@@ -122,51 +124,68 @@
       list.map((w) => `<li>${esc(w)}</li>`).join('') + '</ul></div>';
   }
 
-  function changesCard(days) {
-    const changes = settingChanges(days);
-    const modes = modeNames(days);
-    let rows;
-    if (!changes.length) {
-      rows = `<tr class="nochange"><td colspan="3">${esc(t('none'))}</td></tr>`;
-    } else {
-      rows = changes.map((c) => {
-        const name = c.name === 'Mode' ? esc(t('mode')) : `<span class="sname">${esc(bd(c.name.slice(2)))}</span>`;
-        return `<tr class="chg" data-date="${esc(c.date)}">` +
-          `<td class="num"><a href="#/daily/${esc(c.date)}">${esc(c.date)}</a></td><td>${name}</td>` +
-          `<td class="num">${esc(bd(changeValue(c.name, c.old, modes)))} → ` +
-          `<b>${esc(bd(changeValue(c.name, c.new, modes)))}</b></td></tr>`;
-      }).join('');
-    }
+  // Years of data may hold thousands of changes: the table shows the newest
+  // first and draws older rows in parts as its box is scrolled, so that the
+  // view opens at once whatever the length of the history.
+  const CHUNK = 200;
+
+  function changeRows(list, modes) {
+    return list.map((c) => {
+      const name = c.name === 'Mode' ? esc(t('mode')) : `<span class="sname">${esc(bd(c.name.slice(2)))}</span>`;
+      return `<tr class="chg" data-date="${esc(c.date)}">` +
+        `<td class="num"><a href="#/daily/${esc(c.date)}">${esc(c.date)}</a></td><td>${name}</td>` +
+        `<td class="num">${esc(bd(changeValue(c.name, c.old, modes)))} → ` +
+        `<b>${esc(bd(changeValue(c.name, c.new, modes)))}</b></td></tr>`;
+    }).join('');
+  }
+
+  function changesCard(count) {
     return `<div class="card devchanges"><h3>${esc(t('setting_changes'))} ` +
-      `<span class="count">${esc(bd(String(changes.length)))}</span></h3>` +
+      `<span class="count">${esc(bd(String(count)))}</span></h3>` +
       `<div class="tscroll chgscroll"><table class="tbl"><thead><tr><th>${esc(t('date'))}</th>` +
-      `<th>${esc(t('setting'))}</th><th>${esc(t('value'))}</th></tr></thead><tbody>${rows}</tbody></table></div></div>`;
+      `<th>${esc(t('setting'))}</th><th>${esc(t('value'))}</th></tr></thead><tbody>` +
+      (count ? '' : `<tr class="nochange"><td colspan="3">${esc(t('none'))}</td></tr>`) +
+      '</tbody></table></div></div>';
+  }
+
+  function fillChanges(main, changes, modes, life) {
+    const list = changes.slice().reverse();
+    const body = $('.devchanges tbody', main);
+    const box = $('.chgscroll', main);
+    let shown = 0;
+    const more = () => {
+      if (shown >= list.length) return;
+      body.insertAdjacentHTML('beforeend', changeRows(list.slice(shown, shown + CHUNK), modes));
+      shown = Math.min(list.length, shown + CHUNK);
+    };
+    more();
+    const signal = life && life.signal;
+    box.addEventListener('scroll', () => {
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight - 400) more();
+    }, { signal, passive: true });
+    // A row opens its night, wherever it is clicked.
+    body.addEventListener('click', (e) => {
+      const tr = e.target.closest('tr.chg');
+      if (!tr || e.target.closest('a')) return;
+      go('#/daily/' + tr.dataset.date);
+    }, { signal });
   }
 
   function renderDevice(main, life) {
     const st = S.state || {};
     const days = Array.isArray(S.days) ? S.days : [];
     const sday = settingsDay(days);
-    let right = '';
-    if (sday) right += settingsCard(sday);
-    right += changesCard(days);
+    const changes = settingChanges(days);
     main.innerHTML = viewHead(t('nav_device')) +
       `<div class="devgrid"><div class="devcol">${identCard(st, days)}${warningsCard(st)}</div>` +
-      `<div class="devcol">${right}</div></div>`;
+      `<div class="devcol">${sday ? settingsCard(sday) : ''}${changesCard(changes.length)}</div></div>`;
     if (sday) {
-      const h = $('.settings h3', main);
       const date = document.createElement('span');
       date.className = 'hdate';
       date.textContent = ' (' + bd(sday.date) + ')';
-      h.appendChild(date);
+      $('.settings h3', main).appendChild(date);
     }
-    // A row opens its night, wherever it is clicked.
-    const body = $('.devchanges tbody', main);
-    body.addEventListener('click', (e) => {
-      const tr = e.target.closest('tr.chg');
-      if (!tr || e.target.closest('a')) return;
-      go('#/daily/' + tr.dataset.date);
-    }, { signal: life && life.signal });
+    fillChanges(main, changes, modeNames(days), life);
   }
 
   defineView({

@@ -219,10 +219,10 @@ describe('device and help views', () => {
 
       if (dir === CARDS[1]) await screenshots(page, 'device', '.devident');
 
-      // One row per change, each opening its night.
+      // One row per change, newest first, each opening its night.
       assert.equal(plain(r.count), String(r.want.length));
       if (r.want.length) {
-        assert.deepEqual(r.changes.map((c) => c.date), r.want.map((c) => c.date));
+        assert.deepEqual(r.changes.map((c) => c.date), r.want.map((c) => c.date).reverse().slice(0, 200));
         for (const c of r.changes) assert.match(plain(c.text), / → /);
         const row = page.locator('.devchanges tr.chg').last();
         const date = await row.getAttribute('data-date');
@@ -262,10 +262,10 @@ describe('device and help views', () => {
       warnings: [...document.querySelectorAll('.devwarn li')].map((li) => li.innerText),
       days: document.querySelector('.devident td[data-k="days"]').innerText.replace(/[\u2066\u2069]/g, ''),
     }));
-    assert.deepEqual(r.rows.map((x) => x[0]), ['2025-03-03', '2025-03-05']);
-    assert.match(r.rows[0][1], /^2025-03-03\s+Test\.Level\s+10 cmH2O → 11 cmH2O$/);
+    assert.deepEqual(r.rows.map((x) => x[0]), ['2025-03-05', '2025-03-03']);
+    assert.match(r.rows[1][1], /^2025-03-03\s+Test\.Level\s+10 cmH2O → 11 cmH2O$/);
     // The mode by its name, not its number.
-    assert.match(r.rows[1][1], /^2025-03-05\s+Modus\s+AutoSet → CPAP$/);
+    assert.match(r.rows[0][1], /^2025-03-05\s+Modus\s+AutoSet → CPAP$/);
     assert.equal(r.head, 'Geräteeinstellungen (2025-03-05)');
     assert.deepEqual(r.settings, ['Modus\tCPAP', 'Test.Level\t11 cmH2O']);
     assert.deepEqual(r.warnings, ['DATALOG/20250101/x_BRP.edf: truncated record',
@@ -288,6 +288,36 @@ describe('device and help views', () => {
       none: t('none'),
     }));
     assert.deepEqual(none, { settings: 0, rows: [none.none], count: '0', none: none.none });
+
+    // Years of changes: the newest first, older ones drawn as the box scrolls.
+    holder.days = Array.from({ length: 1000 }, (_, i) => ({
+      date: new Date(Date.UTC(2020, 0, 1 + i)).toISOString().slice(0, 10),
+      source: 'detail',
+      sessions: 1,
+      str: { 'S.A': i, 'S.B': Math.floor(i / 2) },
+    }));
+    await page.evaluate(async () => {
+      await loadAll();
+      route();
+    });
+    await page.waitForSelector('.devchanges tr.chg');
+    const drawn = () => page.evaluate(() => {
+      const rows = [...document.querySelectorAll('.devchanges tr.chg')];
+      return { n: rows.length, first: rows[0].dataset.date, last: rows[rows.length - 1].dataset.date };
+    });
+    const total = 999 + 499;
+    assert.equal(plain(await page.locator('.devchanges .count').innerText()), String(total));
+    let now = await drawn();
+    assert.deepEqual([now.n, now.first], [200, '2022-09-26']);
+    for (let i = 0; i < 20 && now.n < total; i++) {
+      await page.evaluate(() => {
+        const box = document.querySelector('.chgscroll');
+        box.scrollTop = box.scrollHeight;
+      });
+      await page.waitForFunction((n) => document.querySelectorAll('.devchanges tr.chg').length > n, now.n);
+      now = await drawn();
+    }
+    assert.deepEqual(now, { n: total, first: '2022-09-26', last: '2020-01-02' });
   }));
 
   test('help: the log from its end, marker lines, tour, print and the help text of each language', () => withPage(async (page) => {
