@@ -45,7 +45,6 @@
   function settingChanges(days, from) {
     const list = (Array.isArray(days) ? days : [])
       .filter((d) => d && typeof d.date === 'string' && d.str && typeof d.str === 'object')
-      .slice()
       .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
     const last = new Map();
     let first = true;
@@ -149,7 +148,8 @@
   }
 
   function fillChanges(main, changes, modes, life) {
-    const list = changes.slice().reverse();
+    // Newest day first; within a day the mode, then the settings by name.
+    const list = changes.slice().sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
     const body = $('.devchanges tbody', main);
     const box = $('.chgscroll', main);
     let shown = 0;
