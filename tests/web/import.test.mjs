@@ -343,7 +343,7 @@ describe('import view', () => {
 
     // The same ZIP chosen with the button's file input.
     await page.evaluate(() => { location.hash = '#/import'; });
-    await page.waitForSelector('#zipInput');
+    await page.waitForSelector('#zipInput', { state: 'attached' });
     await page.evaluate(() => document.querySelector('#toast').classList.remove('show', 'err'));
     await page.locator('#zipInput').setInputFiles(zipFile);
     await opened(page);
