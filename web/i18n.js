@@ -158,6 +158,11 @@
       st_vt: 'Atemzugvolumen (mL)',
       st_mv: 'Atemminutenvolumen (L/min)',
       stats_note: 'Werte pro Nacht · AHI (gewichtet) = Σ Ereignisse / Σ Stunden',
+
+      // Device, import and help views.
+      ident_raw: 'Kennung – Rohwerte',
+      setting: 'Einstellung',
+      no_edf_files: 'keine EDF-Dateien',
     },
 
     en: {
@@ -312,6 +317,11 @@
       st_vt: 'Tidal Vol. (mL)',
       st_mv: 'Minute Vent. (L/min)',
       stats_note: 'per-night values · AHI (weighted) = Σ events / Σ hours',
+
+      // Device, import and help views.
+      ident_raw: 'Identification raw',
+      setting: 'Setting',
+      no_edf_files: 'no EDF files',
     },
 
     fa: {
@@ -466,6 +476,11 @@
       st_vt: 'حجم جاری (mL)',
       st_mv: 'تهویهٔ دقیقه‌ای (L/min)',
       stats_note: 'مقادیر هر شب · AHI (وزن‌دار) = Σ رویدادها / Σ ساعت‌ها',
+
+      // Device, import and help views.
+      ident_raw: 'مقادیر خام شناسهٔ دستگاه',
+      setting: 'تنظیم',
+      no_edf_files: 'هیچ فایل EDF پیدا نشد',
     },
   };
 

@@ -469,7 +469,8 @@ describe('interface shell', () => {
       // The views.
       'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
-      'renderDevice', 'settingsCard', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
+      'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
+      'renderImport',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
     assert.deepEqual(lexical, [], 'top-level let, const or class names');
