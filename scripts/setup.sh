@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libzip-dev libssl-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)

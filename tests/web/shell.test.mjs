@@ -5,7 +5,7 @@
 // real card.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
 
 // Every dictionary key the shell uses.
 const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
@@ -31,7 +31,7 @@ const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 
 const LOADED = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: true,
   source: '/home/u/card',
@@ -44,7 +44,7 @@ const LOADED = {
 
 const EMPTY = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: false,
   profile: { id: '', name: '' },
@@ -209,7 +209,7 @@ describe('interface shell', () => {
         assert.ok(geo.sideLeftOfMain && geo.iconRightOfText, 'the side bar runs right to left');
         assert.equal(geo.sideDir, 'rtl');
         assert.ok(!NON_LATIN_DIGITS.test(geo.text), 'only Latin digits on the page');
-        assert.ok(geo.text.includes('v0.4.5') && geo.text.includes('22201559950') && geo.text.includes('3/10'));
+        assert.ok(geo.text.includes('v' + VERSION) && geo.text.includes('22201559950') && geo.text.includes('3/10'));
         assert.match(geo.date, /^\S+ 24 اسفند 1403 \(\u20662025-03-14\u2069\)$/);
       }
       before = now;
@@ -535,7 +535,7 @@ describe('interface shell', () => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     const chip = page.locator('#devchip');
     assert.equal(await chip.innerText(), 'Keine Daten geladen');
-    assert.equal(await page.locator('#ver').innerText(), 'v0.4.5');
+    assert.equal(await page.locator('#ver').innerText(), 'v' + VERSION);
 
     // A card appears: reload, toast naming it, night view.
     holder.state = {
