@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
@@ -335,7 +335,7 @@ describe('device and help views', () => {
         dir: getComputedStyle(box).direction,
       };
     });
-    assert.equal(log.lines[0], 'Pellumor 0.4.5');
+    assert.equal(log.lines[0], 'Pellumor ' + VERSION);
     assert.ok(log.lines.some((l) => /listening on http:\/\/127\.0\.0\.1:\d+\//.test(l)), 'the program\'s own log lines');
     assert.ok(log.lines.some((l) => l.includes('opened ')), 'the opens are logged');
     assert.ok(log.atEnd, 'the box is scrolled to its end');
