@@ -224,6 +224,22 @@
   }
 
   const colorOf = (c) => (typeof c === 'string' && c.startsWith('--') ? css(c) : c);
+  // The tokens as the charts draw them, read once per theme: reading a
+  // computed style after the page changed would lay out the page again for
+  // every series of every drawing. Printing switches the theme attribute
+  // too, so paper gets its own reading.
+  const tokens = { theme: null, map: new Map() };
+  function tokenColor(c) {
+    if (typeof c !== 'string' || !c.startsWith('--')) return c;
+    const theme = document.documentElement.dataset.theme;
+    if (tokens.theme !== theme) {
+      tokens.theme = theme;
+      tokens.map.clear();
+    }
+    if (!tokens.map.has(c)) tokens.map.set(c, css(c));
+    return tokens.map.get(c);
+  }
+  const cssColor = (c) => (typeof c === 'string' && c.startsWith('--') ? `var(${c})` : c);
   const finiteOr = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
   // Appends a card with a chart of one value per night to `el` and returns
@@ -243,8 +259,10 @@
     const list = Array.isArray(nights) ? nights : [];
     const card = document.createElement('div');
     card.className = 'card bchart';
+    // A token stays a CSS variable in the legend, so that paper shows the
+    // light colours whatever the screen's theme.
     const legend = series.filter((s) => s.legend !== false).map((s) =>
-      `<span class="bc-key"><i class="bc-mark${s.line ? ' bc-line' : ''}" style="background:${esc(colorOf(s.color))}"></i>` +
+      `<span class="bc-key"><i class="bc-mark${s.line ? ' bc-line' : ''}" style="background:${esc(cssColor(s.color))}"></i>` +
       `${esc(s.label)}</span>`).join('');
     card.innerHTML = `<div class="bc-head"><h3>${esc(title)}</h3><div class="bc-legend">${legend}</div></div>` +
       '<div class="bc-box" dir="ltr"></div>';
@@ -271,8 +289,10 @@
     }
 
     const points = list.length < 60;
+    // Colours are read from the tokens at every drawing, so that a chart
+    // drawn again for paper takes the light ones.
     const useries = [{}, ...series.map((s) => {
-      const c = colorOf(s.color);
+      const c = () => tokenColor(s.color);
       if (s.line) {
         return {
           label: s.label, stroke: c, width: 2, spanGaps: true,
@@ -282,7 +302,11 @@
       return { label: s.label, stroke: c, fill: c, width: 0, paths: nightBars, points: { show: false } };
     })];
 
-    const ax = axisStyle();
+    const ax = Object.assign(axisStyle(), {
+      stroke: () => tokenColor('--muted'),
+      grid: { stroke: () => tokenColor('--grid'), width: 1 },
+      ticks: { stroke: () => tokenColor('--grid'), width: 1 },
+    });
     const tip = (idx) => {
       const d = list[idx];
       if (!d) return '';
@@ -369,6 +393,48 @@
     tipOwner = null;
     hideTip();
   }
+
+  // ------------------------------------------------------------------
+  // Printing. A chart is a picture of its screen size and colours, and
+  // paper is narrower than a screen and always light. So before the
+  // browser lays the page out for print, the main area takes the width of
+  // an A4 page less the 12 mm margins of the print style sheet, the light
+  // tokens apply whatever the theme, and every chart is drawn again at
+  // once as wide as its box; afterwards the screen is put back.
+  const PAPER_WIDTH = '186mm';
+  let printing = null;
+
+  function printCharts(on) {
+    if (!!printing === on) return;
+    const root = document.documentElement;
+    const main = document.getElementById('main');
+    if (on) {
+      printing = { theme: root.dataset.theme, style: main && main.getAttribute('style'), top: main ? main.scrollTop : 0 };
+      root.dataset.theme = 'light';
+      if (main) Object.assign(main.style, { width: PAPER_WIDTH, padding: '0', overflow: 'visible' });
+    } else {
+      // The theme may have been switched meanwhile: S knows the current one.
+      root.dataset.theme = S.theme || printing.theme;
+      if (main) {
+        if (printing.style === null) main.removeAttribute('style');
+        else main.setAttribute('style', printing.style);
+      }
+    }
+    for (const u of S.charts) {
+      const box = u.root && u.root.parentElement;
+      const w = box ? Math.floor(box.clientWidth) : 0;
+      try {
+        u.batch(() => u.setSize({ width: w > 0 ? w : u.width, height: u.height }));
+      } catch (e) { /* a chart already gone */ }
+    }
+    if (!on) {
+      if (main) main.scrollTop = printing.top;
+      printing = null;
+    }
+  }
+
+  window.addEventListener('beforeprint', () => printCharts(true));
+  window.addEventListener('afterprint', () => printCharts(false));
 
   expose({ tzDate, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
 })();

@@ -469,6 +469,7 @@ describe('interface shell', () => {
       // The views.
       'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
+      'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
     ];
