@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build run test unit bench fuzz wincheck clean
+.PHONY: all setup build run test unit bench fuzz wincheck package clean
 
 all: build
 
@@ -35,6 +35,15 @@ test: build
 unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
+# The Debian package pellumor_<version>_<arch>.deb, from a Release build of
+# its own (make test packs the build it has already made, and checks it).
+RELEASE ?= build-release
+package: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLUMOR_TESTS=OFF -DPELLUMOR_BENCH=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS) --target pellumor plm_package_files
+	@cd $(RELEASE) && cpack -B . >/dev/null
+	@ls $(RELEASE)/pellumor_*.deb
+
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
@@ -49,4 +58,4 @@ wincheck:
 	@bash scripts/wincheck.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RELEASE)

@@ -149,6 +149,21 @@
       ev_RERA: 'RERA (Arousal)',
       ev_CSR: 'Cheyne-Stokes-Atmung',
 
+      // Overview, statistics and calendar
+      no_nights: 'Keine Nächte in diesem Zeitraum',
+      ov_hint: 'Klick auf einen Balken oder Kalendertag: Nacht öffnen · Doppelklick auf einen Balken: Erklärung',
+      st_leak_med: 'Leckage Median (L/min)',
+      st_respiration: 'Atmung',
+      st_rr: 'Atemfrequenz (/min)',
+      st_vt: 'Atemzugvolumen (mL)',
+      st_mv: 'Atemminutenvolumen (L/min)',
+      stats_note: 'Werte pro Nacht · AHI (gewichtet) = Σ Ereignisse / Σ Stunden',
+
+      // Device, import and help views.
+      ident_raw: 'Kennung – Rohwerte',
+      setting: 'Einstellung',
+      no_edf_files: 'keine EDF-Dateien',
+
       // Night view
       curves: 'Kurven der Nacht',
       sessions_head: 'Sitzungen',
@@ -300,6 +315,21 @@
       ev_RERA: 'RERA (arousal)',
       ev_CSR: 'Cheyne-Stokes respiration',
 
+      // Overview, statistics and calendar
+      no_nights: 'No nights in this period',
+      ov_hint: 'Click a bar or a calendar day to open that night · double-click a bar for an explanation',
+      st_leak_med: 'Leak median (L/min)',
+      st_respiration: 'Respiration',
+      st_rr: 'Resp. Rate (bpm)',
+      st_vt: 'Tidal Vol. (mL)',
+      st_mv: 'Minute Vent. (L/min)',
+      stats_note: 'per-night values · AHI (weighted) = Σ events / Σ hours',
+
+      // Device, import and help views.
+      ident_raw: 'Identification raw',
+      setting: 'Setting',
+      no_edf_files: 'no EDF files',
+
       // Night view
       curves: 'Curves of the night',
       sessions_head: 'Sessions',
@@ -414,7 +444,7 @@
       all: 'همه',
       days: 'روز',
       nights_used: 'شب‌های با استفاده',
-      compliance: 'شب‌های ≥ 4 h',
+      compliance: 'شب‌های \u2066≥ 4 h\u2069',
       avg_usage: 'میانگین استفاده در هر شب',
       avg_ahi: 'AHI کلی (وزن‌دار)',
       med_ahi: 'میانهٔ AHI',
@@ -450,6 +480,21 @@
       ev_UA: 'آپنهٔ طبقه‌بندی‌نشده',
       ev_RERA: 'RERA (بیداری ناشی از تلاش تنفسی)',
       ev_CSR: 'تنفس چین-استوکس',
+
+      // Overview, statistics and calendar
+      no_nights: 'در این بازه شبی ثبت نشده است',
+      ov_hint: 'کلیک روی یک میله یا یک روز تقویم: باز کردن همان شب · دوبار کلیک روی میله: توضیح',
+      st_leak_med: 'میانهٔ نشتی (L/min)',
+      st_respiration: 'تنفس',
+      st_rr: 'تعداد تنفس (bpm)',
+      st_vt: 'حجم جاری (mL)',
+      st_mv: 'تهویهٔ دقیقه‌ای (L/min)',
+      stats_note: 'مقادیر هر شب · AHI (وزن‌دار) = Σ رویدادها / Σ ساعت‌ها',
+
+      // Device, import and help views.
+      ident_raw: 'مقادیر خام شناسهٔ دستگاه',
+      setting: 'تنظیم',
+      no_edf_files: 'هیچ فایل EDF پیدا نشد',
 
       // Night view
       curves: 'منحنی‌های شب',

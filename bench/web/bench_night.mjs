@@ -1,5 +1,5 @@
 // The night view on the longest nights there are: a generated card with
-// full-rate flow and pressure, and the longest night of each real card.
+// full-rate flow and pressure, and the longest night of the real cards.
 // For each night:
 //   open  — from setting "#/daily/DATE" until every chart is drawn (the
 //           frame after the build), with its split: the /api/day request,
@@ -9,13 +9,14 @@
 //           before and after, which must not change;
 // beside the baseline of the same run: an empty chart of the same width
 // built and drawn, and one x-range step on it.
+// Options: -runs N (default 5).
 import path from 'node:path';
-import { existsSync, readdirSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import {
-  baseline, frameSteps, genCard, launch, median, ms, openPage, parseArgs, startProgram,
+  baseline, cardsDir, frameSteps, genCard, launch, median, ms, openPage, option, startProgram,
 } from './common.mjs';
 
-const args = parseArgs(process.argv.slice(2));
+const RUNS = Math.max(1, Number(option('runs', 5)) || 5);
 
 // The night with the most hours among those with curves.
 async function longestNight(app) {
@@ -57,7 +58,7 @@ async function measure(browser, app, label) {
   const { page, context } = await openPage(browser, app.url, '#/overview');
   try {
     const opens = [];
-    for (let i = 0; i < args.runs; i++) opens.push(await openNight(page, night.date));
+    for (let i = 0; i < RUNS; i++) opens.push(await openNight(page, night.date));
     const pick = (k) => median(opens.map((o) => o[k]));
     const o = opens[0];
     const base = await baseline(page, o.width, 140);
@@ -96,24 +97,22 @@ async function main() {
   let ok = true;
   try {
     // A generated card: the longest of a few full nights with curves.
-    const gen = genCard(args.gencard, ['-nights', '4', '-detail', '4', '-seed', '11', '-oximeter', 'on', '-serial', 'BENCH1']);
-    const app = await startProgram(args.program, ['-data', gen]);
+    const gen = genCard(['-nights', '4', '-detail', '4', '-seed', '11', '-oximeter', 'on', '-serial', 'BENCH1']);
+    const app = await startProgram(['-data', gen]);
     try {
       ok = (await measure(browser, app, 'generated card')) && ok;
-      if (args.cards) {
-        if (!existsSync(args.cards)) throw new Error(`the real cards are missing: ${args.cards} (set PELLUMOR_CARDS)`);
-        let best = null;
-        for (const name of readdirSync(args.cards, { withFileTypes: true }).filter((e) => e.isDirectory()).map((e) => e.name).sort()) {
-          const dir = path.join(args.cards, name);
-          await app.open(dir);
-          const n = await longestNight(app);
-          if (!best || n.hours > best.hours) best = { dir, name, hours: n.hours };
-        }
-        if (best) {
-          await app.open(best.dir);
-          ok = (await measure(browser, app, `real card ${best.name} (its longest night)`)) && ok;
-        }
+      // The real card with the longest night.
+      const cards = cardsDir();
+      let best = null;
+      for (const name of readdirSync(cards, { withFileTypes: true }).filter((e) => e.isDirectory()).map((e) => e.name).sort()) {
+        const dir = path.join(cards, name);
+        await app.open(dir);
+        const n = await longestNight(app);
+        if (!best || n.hours > best.hours) best = { dir, name, hours: n.hours };
       }
+      if (!best) throw new Error(`no real card in ${cards}`);
+      await app.open(best.dir);
+      ok = (await measure(browser, app, `real card ${best.name} (its longest night)`)) && ok;
     } finally {
       await app.stop();
     }

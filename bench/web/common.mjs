@@ -1,128 +1,71 @@
-// What every browser benchmark shares: the program of this build in a home
-// of its own, headless Chromium, time measured in the page and a baseline
-// measured in the same run. Times in the page are performance.now() around
-// the work and one requestAnimationFrame after it, so that the drawing the
-// work caused is counted. The machine is shared and draws canvases in
-// software: compare the figures with the baseline of the same run rather
-// than with absolute times.
-import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+// What the browser benchmarks share: the program of this build and Debian's
+// Chromium, started as the browser tests start them (tests/web/harness.mjs),
+// time measured in the page, and a baseline measured in the same run.
+// Times in the page are performance.now() around the work and one
+// requestAnimationFrame after it, so that the drawing the work caused is
+// counted. The machine is shared and draws canvases in software: compare
+// the figures with the baseline of the same run rather than with absolute
+// times.
+//
+// Environment (set by the wrappers in the build tree): PELLUMOR_BIN,
+// PELLUMOR_GENCARD, PELLUMOR_CARDS (else ../shared/cards beside the
+// repository).
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { cardsDir, launchBrowser, openShell, startApp } from '../../tests/web/harness.mjs';
 
-export const CHROMIUM = process.env.PELLUMOR_CHROMIUM || '/usr/bin/chromium';
+export { cardsDir };
 
-// -program, -gencard, -cards (the wrapper made by CMake passes them), -runs.
-export function parseArgs(argv) {
-  const out = { runs: 5 };
-  for (let i = 0; i < argv.length; i++) {
-    const m = /^--?(\w+)$/.exec(argv[i]);
-    if (!m || i + 1 >= argv.length) throw new Error(`unexpected argument ${argv[i]}`);
-    out[m[1]] = argv[++i];
-  }
-  out.runs = Number(out.runs) || 5;
-  for (const k of ['program', 'gencard']) {
-    if (!out[k] || !existsSync(out[k])) throw new Error(`-${k}: not found: ${out[k]}`);
-  }
-  return out;
+// Options of the form -name value.
+export function option(name, def) {
+  const argv = process.argv.slice(2);
+  const i = argv.indexOf('-' + name);
+  return i >= 0 && argv[i + 1] !== undefined ? argv[i + 1] : def;
 }
 
 const tmpdirs = new Set();
-const procs = new Set();
 process.on('exit', () => {
-  for (const p of procs) {
-    try { p.kill('SIGKILL'); } catch (e) { /* gone */ }
-  }
   for (const d of tmpdirs) rmSync(d, { recursive: true, force: true });
 });
 
-export function tempDir(prefix) {
-  const d = mkdtempSync(path.join(os.tmpdir(), prefix));
-  tmpdirs.add(d);
-  return d;
-}
-
-// Writes a synthetic card with the generator; returns its folder.
-export function genCard(gencard, args) {
-  const out = path.join(tempDir('pellumor-bench-card-'), 'card');
+// Writes a synthetic card with the generator into a folder removed at the
+// end; returns the card's folder.
+export function genCard(args) {
+  const gencard = process.env.PELLUMOR_GENCARD;
+  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'pellumor-bench-card-'));
+  tmpdirs.add(dir);
+  const out = path.join(dir, 'card');
   const r = spawnSync(gencard, ['-out', out, ...args], { encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
   return out;
 }
 
-// Starts the program without a window in a home of its own; resolves with
-// its address once it listens.
-export async function startProgram(program, args = []) {
-  const dir = tempDir('pellumor-bench-');
-  const bin = path.join(dir, 'bin');
-  mkdirSync(bin);
-  mkdirSync(path.join(dir, 'home'));
-  // Every browser the launcher might start exits at once.
-  for (const name of ['microsoft-edge', 'google-chrome', 'chromium', 'chromium-browser', 'xdg-open']) {
-    writeFileSync(path.join(bin, name), '#!/bin/sh\nexit 0\n');
-    chmodSync(path.join(bin, name), 0o755);
-  }
-  const proc = spawn(program, ['-port', '0', '-nobrowser', ...args], {
-    env: {
-      ...process.env,
-      HOME: path.join(dir, 'home'),
-      XDG_CONFIG_HOME: path.join(dir, 'config'),
-      PATH: bin + path.delimiter + (process.env.PATH || ''),
-    },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  procs.add(proc);
-  let log = '';
-  proc.stderr.setEncoding('utf8');
-  proc.stderr.on('data', (s) => { log += s; });
-  const deadline = Date.now() + 180000;
-  for (;;) {
-    const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(log);
-    if (m) break;
-    if (proc.exitCode !== null) throw new Error(`program ended:\n${log}`);
-    if (Date.now() > deadline) throw new Error(`program did not listen:\n${log}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  const url = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(log)[1];
-  return {
-    url,
-    async api(p, opts) {
-      const r = await fetch(url + p.replace(/^\//, ''), opts);
-      const body = await r.json();
-      if (!r.ok) throw new Error(`${p}: ${body.error || r.status}`);
-      return body;
-    },
-    // Opens another source and waits for the load to end.
-    async open(source) {
-      return this.api('api/open', { method: 'POST', body: JSON.stringify({ path: source }), headers: { 'Content-Type': 'application/json' } });
-    },
-    async stop() {
-      try { await fetch(url + 'api/quit', { method: 'POST' }); } catch (e) { /* going */ }
-      await new Promise((r) => setTimeout(r, 300));
-      try { proc.kill('SIGKILL'); } catch (e) { /* gone */ }
-      procs.delete(proc);
-    },
+// The program in a home of its own, with two helpers: api(path, options)
+// and open(source), which replaces the data source and waits for the load.
+export async function startProgram(args = []) {
+  const app = await startApp({ args, startTimeoutMs: 300000 });
+  app.api = async (p, opts) => {
+    const r = await fetch(app.url + p.replace(/^\//, ''), opts);
+    const body = await r.json();
+    if (!r.ok) throw new Error(`${p}: ${body.error || r.status}`);
+    return body;
   };
-}
-
-export async function launch() {
-  const args = ['--disable-dev-shm-usage', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args });
-}
-
-// A page of the program with the purpose notice acknowledged, opened at
-// `hash` and waited for until the shell has drawn.
-export async function openPage(browser, url, hash = '') {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 920 }, locale: 'de-DE' });
-  await context.addInitScript(() => {
-    try { localStorage.setItem('plm.purposeAck', '1'); } catch (e) { /* about:blank */ }
+  app.open = (source) => app.api('api/open', {
+    method: 'POST', body: JSON.stringify({ path: source }), headers: { 'Content-Type': 'application/json' },
   });
-  const page = await context.newPage();
-  await page.goto(url + hash);
-  await page.waitForSelector('#main[data-view]', { state: 'attached' });
+  return app;
+}
+
+export const launch = launchBrowser;
+
+// A page of the program, opened at `hash` with the purpose notice
+// acknowledged, once the shell has drawn.
+export async function openPage(browser, url, hash = '') {
+  const { page, context } = await browser.newPage();
+  await openShell(page, url, { ack: true, hash });
   return { page, context };
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/http_client.h"
+#include "support/package.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -155,9 +156,10 @@ TEST_F(AppTest, SecondInstanceHandsOverToTheRunningOne) {
   EXPECT_EQ(second->exitCode(), 0);
   std::string log = readFile(logPath());
   // Both banners in the one log: the second instance did not rotate it.
-  size_t firstBanner = log.find("Pellumor 0.4.5 starting (linux/amd64)");
+  const std::string banner = "Pellumor " + test::packageVersion() + " starting";
+  size_t firstBanner = log.find(banner + " (linux/amd64)");
   ASSERT_NE(firstBanner, std::string::npos);
-  EXPECT_NE(log.find("Pellumor 0.4.5 starting", firstBanner + 1), std::string::npos);
+  EXPECT_NE(log.find(banner, firstBanner + 1), std::string::npos);
   EXPECT_NE(log.find("port busy (listen tcp 127.0.0.1:" + std::to_string(port) +
                      ": bind: address already in use) - opening existing instance"),
             std::string::npos)
@@ -200,7 +202,7 @@ TEST_F(AppTest, LogAnswerHoldsTheLast400Lines) {
   auto a = test::get(port, "/api/log");
   ASSERT_EQ(a.status, 200);
   auto j = nlohmann::json::parse(a.body);
-  EXPECT_EQ(j["version"], "0.4.5");
+  EXPECT_EQ(j["version"], test::packageVersion());
   ASSERT_EQ(j["lines"].size(), 400u);
   EXPECT_NE(j["lines"][0].get<std::string>().find("\"http://line600\""), std::string::npos);
   EXPECT_NE(j["lines"][399].get<std::string>().find("\"http://line999\""), std::string::npos);

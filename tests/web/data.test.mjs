@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
 
 // The generator lives in the same build tree as the program.
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
@@ -54,7 +54,7 @@ describe('shell with real data', () => {
         assert.deepEqual(plain(r.chip).split('\n').slice(0, 2), [card.model, `SN ${card.serial}`]);
         assert.ok(r.days > 0, 'the day summaries were loaded');
         assert.equal(r.os, 'linux');
-        assert.equal(r.version, 'v0.4.5');
+        assert.equal(r.version, 'v' + VERSION);
         // Every view is reachable now.
         for (const v of ['overview', 'stats', 'report', 'doctor', 'device']) {
           await page.evaluate((h) => { location.hash = h; }, '#/' + v);
@@ -117,8 +117,13 @@ describe('shell with real data', () => {
         .then(() => 'ok', (e) => String((e && e.message) || e)), big)
         .catch((e) => `page gone: ${e.message}`);
       const panel = page.locator('#loadpanel');
-      // The page's own poll (every 3 s) must find the load.
+      // The page's own poll (every 3 s) must find the load; on a slow
+      // machine its first round may still see an earlier stage, so wait for
+      // the one the load is held in.
       await panel.waitFor({ timeout: 15000 });
+      await page.waitForFunction(() => /File headers · (\d+)\/\1 ·/.test(
+        document.querySelector('#loadpanel')?.innerText.replace(/[\u2066\u2069]/g, '') || ''),
+      null, { timeout: 30000, polling: 200 });
       const text = plain(await panel.innerText()).split('\n');
       assert.equal(text[0], 'Reading data');
       assert.equal(text[1], big);

@@ -5,7 +5,7 @@
 // real card.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
 
 // Every dictionary key the shell uses.
 const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
@@ -31,7 +31,7 @@ const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 
 const LOADED = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: true,
   source: '/home/u/card',
@@ -44,7 +44,7 @@ const LOADED = {
 
 const EMPTY = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: false,
   profile: { id: '', name: '' },
@@ -209,7 +209,7 @@ describe('interface shell', () => {
         assert.ok(geo.sideLeftOfMain && geo.iconRightOfText, 'the side bar runs right to left');
         assert.equal(geo.sideDir, 'rtl');
         assert.ok(!NON_LATIN_DIGITS.test(geo.text), 'only Latin digits on the page');
-        assert.ok(geo.text.includes('v0.4.5') && geo.text.includes('22201559950') && geo.text.includes('3/10'));
+        assert.ok(geo.text.includes('v' + VERSION) && geo.text.includes('22201559950') && geo.text.includes('3/10'));
         assert.match(geo.date, /^\S+ 24 اسفند 1403 \(\u20662025-03-14\u2069\)$/);
       }
       before = now;
@@ -393,7 +393,9 @@ describe('interface shell', () => {
         draw(el, arg, life) {
           el.innerHTML = '<h1>life</h1>';
           window.addEventListener('keydown', () => { f.key++; }, { signal: life.signal });
-          life.timeout(() => { f.timer++; }, 400);
+          // Armed by the test in the same task that leaves the view, so
+          // that a slow machine cannot let it fire before.
+          f.arm = () => life.timeout(() => { f.timer++; }, 300);
           life.interval(() => { f.interval++; }, 50);
           const spin = () => {
             f.frame++;
@@ -419,9 +421,13 @@ describe('interface shell', () => {
     assert.equal(await page.evaluate(() => lifeTest.key), 1, 'the listener works while the view is shown');
     assert.equal(await page.locator('.lifepop').count(), 1);
 
-    await page.evaluate(() => { location.hash = '#/help'; });
-    await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
-    const atLeave = await page.evaluate(() => ({ ...lifeTest }));
+    const atLeave = await page.evaluate(() => {
+      lifeTest.arm();
+      location.hash = '#/help';
+      route();
+      return { ...lifeTest };
+    });
+    assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'help');
     release();
     await sleep(700);
     await page.keyboard.press('a');
@@ -458,12 +464,15 @@ describe('interface shell', () => {
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
-      'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths',
+      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
-      'renderOverview', 'renderStats', 'rt', 'renderPatientReport', 'renderDoctorReport',
-      'renderDevice', 'settingsCard', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
+      'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
+      'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
+      'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
+      'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
+      'renderImport',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
     assert.deepEqual(lexical, [], 'top-level let, const or class names');
@@ -528,7 +537,7 @@ describe('interface shell', () => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     const chip = page.locator('#devchip');
     assert.equal(await chip.innerText(), 'Keine Daten geladen');
-    assert.equal(await page.locator('#ver').innerText(), 'v0.4.5');
+    assert.equal(await page.locator('#ver').innerText(), 'v' + VERSION);
 
     // A card appears: reload, toast naming it, night view.
     holder.state = {
