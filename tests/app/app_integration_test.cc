@@ -64,6 +64,58 @@ class AppTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
+// The exit rules over three minutes, three programs at once so that they
+// share one wait: a browser that never loads the page ends the program a
+// little over 180 seconds after it started serving; a page whose event
+// stream stays open keeps it alive past that without a single contact
+// request, and once the stream closes the 180-second rule fires on the next
+// tick, before the 8-second grace; with -nobrowser it never ends by itself.
+TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
+  long long started = nowMs();
+  auto p = start({"-port", "0"});
+  ASSERT_GT(waitForPort(), 0);
+  long long streamStarted = nowMs();
+  auto withStream = start({"-port", "0"}, 2, "config-2");
+  const int streamPort = waitForPort(2);
+  ASSERT_GT(streamPort, 0);
+  long long nobrowserStarted = nowMs();
+  auto nobrowser = start({"-port", "0", "-nobrowser"}, 3, "config-3");
+  const int nobrowserPort = waitForPort(3);
+  ASSERT_GT(nobrowserPort, 0);
+  test::Connection stream(streamPort);
+  ASSERT_TRUE(stream.send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(stream.readUntil("retry: 2000\n\n", 5000));
+
+  ASSERT_TRUE(p->wait(190000));
+  long long took = nowMs() - started;
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_GE(took, 180000);
+  EXPECT_LE(took, 186000);
+  EXPECT_NE(readFile(logPath()).find("no page for 180 s - exiting"), std::string::npos);
+
+  // Both others past their own 180 seconds, with a margin for the last tick.
+  long long lastStart = std::max(streamStarted, nobrowserStarted);
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::max(0LL, lastStart + 183000 - nowMs())));
+  EXPECT_TRUE(withStream->running()) << readFile(dir_ / "stderr-2");
+  EXPECT_TRUE(nobrowser->running()) << readFile(dir_ / "stderr-3");
+
+  long long closed = nowMs();
+  stream.close();
+  ASSERT_TRUE(withStream->wait(5000)) << readFile(dir_ / "stderr-2");
+  EXPECT_LE(nowMs() - closed, 3000) << "ended by the 8-second grace, not by the 180-second rule";
+  EXPECT_EQ(withStream->exitCode(), 0);
+  std::string streamLog = readFile(dir_ / "stderr-2");
+  EXPECT_NE(streamLog.find("last page disconnected"), std::string::npos) << streamLog;
+  EXPECT_NE(streamLog.find("no page for 180 s - exiting"), std::string::npos) << streamLog;
+  EXPECT_EQ(streamLog.find("window closed - exiting"), std::string::npos) << streamLog;
+
+  EXPECT_TRUE(nobrowser->running());
+  EXPECT_EQ(test::post(nobrowserPort, "/api/quit").status, 204);
+  ASSERT_TRUE(nobrowser->wait(3000));
+  EXPECT_EQ(nobrowser->exitCode(), 0);
+}
+
 TEST_F(AppTest, BadOptionPrintsUsageAndExitsTwo) {
   auto p = start({"-bogus"});
   ASSERT_TRUE(p->wait(5000));
@@ -271,58 +323,6 @@ TEST_F(AppTest, ManyOpenStreamsDoNotStarveRequests) {
   EXPECT_EQ(p->exitCode(), 0);
 }
 
-
-// The exit rules over three minutes, three programs at once so that they
-// share one wait: a browser that never loads the page ends the program a
-// little over 180 seconds after it started serving; a page whose event
-// stream stays open keeps it alive past that without a single contact
-// request, and once the stream closes the 180-second rule fires on the next
-// tick, before the 8-second grace; with -nobrowser it never ends by itself.
-TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
-  long long started = nowMs();
-  auto p = start({"-port", "0"});
-  ASSERT_GT(waitForPort(), 0);
-  long long streamStarted = nowMs();
-  auto withStream = start({"-port", "0"}, 2, "config-2");
-  const int streamPort = waitForPort(2);
-  ASSERT_GT(streamPort, 0);
-  long long nobrowserStarted = nowMs();
-  auto nobrowser = start({"-port", "0", "-nobrowser"}, 3, "config-3");
-  const int nobrowserPort = waitForPort(3);
-  ASSERT_GT(nobrowserPort, 0);
-  test::Connection stream(streamPort);
-  ASSERT_TRUE(stream.send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-  ASSERT_TRUE(stream.readUntil("retry: 2000\n\n", 5000));
-
-  ASSERT_TRUE(p->wait(190000));
-  long long took = nowMs() - started;
-  EXPECT_EQ(p->exitCode(), 0);
-  EXPECT_GE(took, 180000);
-  EXPECT_LE(took, 186000);
-  EXPECT_NE(readFile(logPath()).find("no page for 180 s - exiting"), std::string::npos);
-
-  // Both others past their own 180 seconds, with a margin for the last tick.
-  long long lastStart = std::max(streamStarted, nobrowserStarted);
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(std::max(0LL, lastStart + 183000 - nowMs())));
-  EXPECT_TRUE(withStream->running()) << readFile(dir_ / "stderr-2");
-  EXPECT_TRUE(nobrowser->running()) << readFile(dir_ / "stderr-3");
-
-  long long closed = nowMs();
-  stream.close();
-  ASSERT_TRUE(withStream->wait(5000)) << readFile(dir_ / "stderr-2");
-  EXPECT_LE(nowMs() - closed, 3000) << "ended by the 8-second grace, not by the 180-second rule";
-  EXPECT_EQ(withStream->exitCode(), 0);
-  std::string streamLog = readFile(dir_ / "stderr-2");
-  EXPECT_NE(streamLog.find("last page disconnected"), std::string::npos) << streamLog;
-  EXPECT_NE(streamLog.find("no page for 180 s - exiting"), std::string::npos) << streamLog;
-  EXPECT_EQ(streamLog.find("window closed - exiting"), std::string::npos) << streamLog;
-
-  EXPECT_TRUE(nobrowser->running());
-  EXPECT_EQ(test::post(nobrowserPort, "/api/quit").status, 204);
-  ASSERT_TRUE(nobrowser->wait(3000));
-  EXPECT_EQ(nobrowser->exitCode(), 0);
-}
 
 // Every POST-only route of the real program refuses every other method
 // with the guard's plain "POST required" and does nothing: no open, no
