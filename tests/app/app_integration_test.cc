@@ -20,6 +20,7 @@ namespace {
 using test::nowMs;
 using test::Process;
 using test::readFile;
+using test::wallMs;
 using test::waitForText;
 
 class AppTest : public ::testing::Test {
@@ -71,14 +72,14 @@ class AppTest : public ::testing::Test {
 // request, and once the stream closes the 180-second rule fires on the next
 // tick, before the 8-second grace; with -nobrowser it never ends by itself.
 TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
-  long long started = nowMs();
+  long long started = wallMs();
   auto p = start({"-port", "0"});
   ASSERT_GT(waitForPort(), 0);
-  long long streamStarted = nowMs();
+  long long streamStarted = wallMs();
   auto withStream = start({"-port", "0"}, 2, "config-2");
   const int streamPort = waitForPort(2);
   ASSERT_GT(streamPort, 0);
-  long long nobrowserStarted = nowMs();
+  long long nobrowserStarted = wallMs();
   auto nobrowser = start({"-port", "0", "-nobrowser"}, 3, "config-3");
   const int nobrowserPort = waitForPort(3);
   ASSERT_GT(nobrowserPort, 0);
@@ -87,7 +88,7 @@ TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
   ASSERT_TRUE(stream.readUntil("retry: 2000\n\n", 5000));
 
   ASSERT_TRUE(p->wait(190000));
-  long long took = nowMs() - started;
+  long long took = wallMs() - started;
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_GE(took, 180000);
   EXPECT_LE(took, 186000);
@@ -96,7 +97,7 @@ TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
   // Both others past their own 180 seconds, with a margin for the last tick.
   long long lastStart = std::max(streamStarted, nobrowserStarted);
   std::this_thread::sleep_for(
-      std::chrono::milliseconds(std::max(0LL, lastStart + 183000 - nowMs())));
+      std::chrono::milliseconds(std::max(0LL, lastStart + 183000 - wallMs())));
   EXPECT_TRUE(withStream->running()) << readFile(dir_ / "stderr-2");
   EXPECT_TRUE(nobrowser->running()) << readFile(dir_ / "stderr-3");
 
@@ -164,11 +165,11 @@ TEST_F(AppTest, ClosingTheStreamEndsTheProgramAboutEightSecondsLater) {
   stream.close();
   ASSERT_TRUE(waitForText(logPath(), "last page disconnected - exit in 8 s unless a page reconnects",
                           3000));
-  long long noticed = nowMs();
-  EXPECT_LE(noticed - closed, 1200) << "the end of the stream was noticed late";
+  EXPECT_LE(nowMs() - closed, 1200) << "the end of the stream was noticed late";
+  long long noticed = wallMs();
 
   ASSERT_TRUE(p->wait(12000));
-  long long ended = nowMs();
+  long long ended = wallMs();
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_GE(ended - noticed, 7000);
   EXPECT_LE(ended - noticed, 10000);
