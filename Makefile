@@ -2,6 +2,9 @@
 # `make test`. Both install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Test jobs: twice the cores, since the long tests (the program's exit rules,
+# the kill loop, the browser tests) mostly wait.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all setup build run test unit bench fuzz wincheck package clean
@@ -29,8 +32,8 @@ run: build $(DEMO)
 # The unit tests run a second time in a time zone far from UTC, because CI
 # runs in UTC and would hide a local-time mistake.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD) && TZ=Europe/Berlin ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && TZ=Europe/Berlin ctest --output-on-failure -j $(TEST_JOBS) -L unit
 
 unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit

@@ -10,13 +10,13 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
 
 const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
 const LOADED = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: true,
   source: '/home/u/card',
@@ -279,7 +279,7 @@ describe('reports with hand-made summaries', () => {
       assert.equal(methods.length, 9);
       assert.ok(methods[4].includes('24 L/min') && !methods.join().includes('{l}'));
       const foot = await page.evaluate(() => [document.querySelector('.rp-doctor .rpfoot').textContent, MAKER]);
-      assert.ok(foot[0].includes('Pellumor v0.4.5') && foot[0].includes(foot[1].address) && foot[0].includes(foot[1].webLabel), foot[0]);
+      assert.ok(foot[0].includes('Pellumor v' + VERSION) && foot[0].includes(foot[1].address) && foot[0].includes(foot[1].webLabel), foot[0]);
 
       // A row opens its night.
       await page.click('.rpntab tbody tr[data-date="2025-02-21"] td:nth-child(4)');
@@ -359,7 +359,7 @@ describe('reports with hand-made summaries', () => {
         ['Profil', 'Erika Muster (geb. 1961-04-12)'],
         ['Zeitraum', '2025-02-19 – 2025-02-25 (7 Tage)'],
         ['Gerät', 'AirSense 10 AutoSet · SN 22201559950 · Modus: APAP, CPAP'],
-        ['Erstellt', `${today} · Pellumor v0.4.5`],
+        ['Erstellt', `${today} · Pellumor v${VERSION}`],
       ]);
       const logo = await page.evaluate(() => [document.querySelector('.rph-logo').getAttribute('src'), document.querySelector('.rph-logo').alt]);
       assert.deepEqual(logo, ['halvoratek-logo.svg', 'Halvoratek']);

@@ -1,5 +1,6 @@
 // The interface shell in a real Chromium against the real program: first
-// start, languages, theme, routes, state display, presence and quitting.
+// start, languages, theme, routes and state display (quitting and the end
+// after the page closed are in lifetime.test.mjs).
 // Where a test needs a loaded source or a load in progress, it answers
 // /api/state in the browser itself; data.test.mjs does the same against a
 // real card.
@@ -112,9 +113,10 @@ describe('interface shell', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => localStorage.getItem('plm.purposeAck')), '1');
 
+    // The start draws its first view and then, in the same step, shows the
+    // dialog if it is due: once the view is there, the dialog would be too.
     await page.reload();
     await page.waitForSelector('#main[data-view]', { state: 'attached' });
-    await sleep(500);
     assert.equal(await page.locator('.pmodal').count(), 0, 'the dialog came back');
     // The strip stays on every view.
     assert.equal(await page.locator('#main > .purposebar').count(), 1);
@@ -715,57 +717,4 @@ describe('interface shell', () => {
     assert.equal(await page.locator('.pmodal').getAttribute('dir'), 'rtl');
     await page.screenshot({ path: outFile('purpose-fa-dark.png') });
   }));
-});
-
-describe('program lifetime', () => {
-  let browser;
-  before(async () => { browser = await launchBrowser(); });
-  after(async () => { if (browser) await browser.close(); });
-
-  test('the quit button ends the program', async () => {
-    const app = await startApp();
-    const { page, context } = await browser.newPage();
-    try {
-      await openShell(page, app.url, { ack: true });
-      await page.click('#quitBtn');
-      const end = await Promise.race([app.exited, sleep(5000).then(() => null)]);
-      assert.ok(end, 'the program still runs 5 s after the quit button');
-      assert.equal(end.code, 0);
-      assert.ok(app.log.includes('quit requested by the window'));
-      if (!page.isClosed()) {
-        await waitFor(page, () => document.body.innerText.includes('Pellumor') && document.body.innerText.includes('✓'));
-      }
-    } finally {
-      await context.close();
-      await app.stop();
-    }
-  });
-
-  test('a reload keeps the program; closing the page ends it about 8 s later', async () => {
-    const app = await startApp({ window: true });
-    const { page, context } = await browser.newPage();
-    try {
-      await openShell(page, app.url, { ack: true });
-      await app.waitForLog('page connected (1 open)');
-
-      await page.reload();
-      await page.waitForSelector('#main[data-view]', { state: 'attached' });
-      await app.waitForLog('exit cancelled');
-      await sleep(9500);
-      assert.ok(app.running, `the program ended after a reload:\n${app.log}`);
-
-      const closed = Date.now();
-      await page.close();
-      const end = await Promise.race([app.exited, sleep(15000).then(() => null)]);
-      assert.ok(end, `the program still runs 15 s after the page closed:\n${app.log}`);
-      const took = (end.at - closed) / 1000;
-      assert.ok(took >= 6.5 && took <= 10.5, `ended ${took} s after the page closed`);
-      assert.equal(end.code, 0);
-      assert.ok(app.log.includes('window closed - exiting'));
-      assert.ok(app.log.includes('bye received'), 'the farewell beacon arrived');
-    } finally {
-      await context.close();
-      await app.stop();
-    }
-  });
 });
