@@ -25,6 +25,7 @@
     { id: 'spo2', keys: ['spo2'], h: 105 },
     { id: 'pulse', keys: ['pulse'], h: 90 },
   ];
+  const OXIMETRY = ['spo2', 'pulse'];
   const GROUP_IDS = GROUPS.map((g) => g.id);
   const LANE = 'events';
 
@@ -418,6 +419,7 @@
     }
     n.charts = [];
     n.chartInfo = [];
+    n.empty = new Set();
     box.textContent = '';
     // The listeners of one build end with it, or with the view.
     if (n.chartsCtl) n.chartsCtl.abort();
@@ -562,6 +564,13 @@
     if (!base) return;
     const series = [base];
     for (const ch of chans.slice(1)) series.push(alignTo(base, ch, timing));
+    // A device without an oximeter attached still writes its oximetry
+    // channels, filled with zeros: 0 % and 0 /min are no measurements, so
+    // such a night has no oximetry chart.
+    if (OXIMETRY.includes(g.id) && !series.some((s) => s.hi !== null && s.hi > 0)) {
+      n.empty.add(g.id);
+      return;
+    }
 
     const items = chans.map((ch) => ({
       key: ch.key,
@@ -821,6 +830,7 @@
     pop.dir = document.documentElement.dir || 'ltr';
     document.body.appendChild(pop);
     const have = new Set(list(n.detail.channels).map((c) => c && c.key));
+    for (const id of n.empty) for (const k of GROUPS.find((g) => g.id === id).keys) have.delete(k);
     const chanOf = {};
     for (const c of list(n.detail.channels)) if (c) chanOf[c.key] = c;
 

@@ -69,6 +69,9 @@ function nightDetail(date, summary) {
       { key: 'epap', label: 'EPAP / EPR Pressure', unit: 'cmH2O', rate: 0.5, segments: [seg(s2 + 4, 4.5 * HOUR - 4, 0.5, epap)] },
       { key: 'leak', label: 'Leak', unit: 'L/min', rate: 0.5, segments: both(0.5, leak) },
       { key: 'spo2', label: 'SpO2', unit: '%', rate: 1, segments: both(1, spo2) },
+      // No oximeter on the pulse: the device writes zeros, and there is no
+      // pulse chart.
+      { key: 'pulse', label: 'Pulse', unit: 'bpm', rate: 1, segments: both(1, () => 0) },
     ],
     otherAnnotations: ['Recording starts'],
     fx: { s1, e1, s2, e2, epap },
@@ -325,8 +328,9 @@ describe('night view', () => {
     }, { e1: fx.e1, s2: fx.s2 });
     // The lane first, then the groups this night has; press_hi never.
     assert.deepEqual(r.groups, ['events', 'flow', 'press', 'leak', 'spo2']);
-    // Two flow, two pressure, one EPAP, two leak and two SpO2 segments.
-    assert.equal(r.calls - calls0, 9, 'only the drawn channels are decoded, once');
+    // Two flow, two pressure, one EPAP, two leak and two SpO2 segments, and
+    // the two pulse segments found to hold only zeros.
+    assert.equal(r.calls - calls0, 11, 'only the channels to draw are decoded, once');
     assert.equal(r.codes, 'OA H CSR');
     assert.equal(r.laneHeight, 6 + 16 * 3);
     // The full range spans the sessions that are not short.
@@ -843,12 +847,18 @@ describe('night view', () => {
 });
 
 // The groups a detail should be drawn with: the lane when it has events,
-// then each group of which the night has a channel, in default order.
+// then each group of which the night has a channel, in default order; the
+// oximetry groups only with a sample above 0 (a device without an oximeter
+// writes zeros).
 function expectedGroups(detail) {
   const groups = [['flow', ['flow']], ['press', ['press', 'epap', 'maskpress']], ['leak', ['leak']], ['rr', ['rr']],
     ['vt', ['vt']], ['mv', ['mv', 'tgmv']], ['ie', ['ie']], ['ti', ['ti', 'te']], ['snore', ['snore']],
     ['flg', ['flg']], ['spo2', ['spo2']], ['pulse', ['pulse']]];
-  const have = new Set(detail.channels.map((c) => c.key));
+  const measured = (c) => c.segments.some((s) => {
+    const b = Buffer.from(s.data, 'base64');
+    return new Float32Array(b.buffer, b.byteOffset, b.length / 4).some((v) => v > 0);
+  });
+  const have = new Set(detail.channels.filter((c) => !['spo2', 'pulse'].includes(c.key) || measured(c)).map((c) => c.key));
   return [...(detail.events.length ? ['events'] : []), ...groups.filter(([, ks]) => ks.some((k) => have.has(k))).map(([g]) => g)];
 }
 
