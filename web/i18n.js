@@ -163,6 +163,13 @@
       ident_raw: 'Kennung – Rohwerte',
       setting: 'Einstellung',
       no_edf_files: 'keine EDF-Dateien',
+
+      // Night view
+      curves: 'Kurven der Nacht',
+      sessions_head: 'Sitzungen',
+      rr: 'Atemfrequenz',
+      vt: 'Atemzugvolumen',
+      bookmark_full: 'Eine Nacht kann höchstens 500 Lesezeichen haben.',
     },
 
     en: {
@@ -322,6 +329,13 @@
       ident_raw: 'Identification raw',
       setting: 'Setting',
       no_edf_files: 'no EDF files',
+
+      // Night view
+      curves: 'Curves of the night',
+      sessions_head: 'Sessions',
+      rr: 'Respiratory rate',
+      vt: 'Tidal volume',
+      bookmark_full: 'A night can have at most 500 bookmarks.',
     },
 
     fa: {
@@ -481,6 +495,13 @@
       ident_raw: 'مقادیر خام شناسهٔ دستگاه',
       setting: 'تنظیم',
       no_edf_files: 'هیچ فایل EDF پیدا نشد',
+
+      // Night view
+      curves: 'منحنی‌های شب',
+      sessions_head: 'جلسه‌ها',
+      rr: 'تعداد تنفس',
+      vt: 'حجم جاری',
+      bookmark_full: 'هر شب حداکثر 500 نشانک می‌تواند داشته باشد.',
     },
   };
 

@@ -6,7 +6,12 @@
 // real card.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
+
+const WEB = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 
 // Every dictionary key the shell uses.
 const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
@@ -127,6 +132,26 @@ describe('interface shell', () => {
     await openShell(page, app.url, { ack: true });
     assert.equal(await page.evaluate(() => [S.lang, document.documentElement.lang].join()), 'de,de');
   }));
+
+  // A brace lost in a style sheet (easily done when two sections meet)
+  // silently moves every later rule into the block before it, for
+  // instance into the print styles.
+  test('every rule of the style sheets stands at the level it is written', () => {
+    for (const f of readdirSync(WEB).filter((x) => x.endsWith('.css'))) {
+      const src = readFileSync(join(WEB, f), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '').replace(/"[^"\n]*"|'[^'\n]*'/g, '""');
+      let depth = 0;
+      for (const [i, line] of src.split('\n').entries()) {
+        for (const ch of line) {
+          if (ch === '{') depth++;
+          if (ch === '}') depth--;
+          assert.ok(depth >= 0, `${f}:${i + 1}: a "}" without its "{"`);
+        }
+        // A rule written at the start of a line is meant at the top level.
+        if (/^[^\s}@]/.test(line) && line.includes('{')) assert.equal(depth - (line.split('{').length - 1) + (line.split('}').length - 1), 0, `${f}:${i + 1}: inside an open block`);
+      }
+      assert.equal(depth, 0, `${f}: a block left open`);
+    }
+  });
 
   test('dictionaries, help and purpose texts are complete in all three languages', () => withPage(async (page) => {
     await openShell(page, app.url, { ack: true });
@@ -466,10 +491,11 @@ describe('interface shell', () => {
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
-      'barChart',
+      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
-      'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
+      'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
+      'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
