@@ -797,10 +797,29 @@
   const median = (list) => medianOfSorted(sortedNums(list));
   const p95 = (list) => p95OfSorted(sortedNums(list));
 
-  function rankPhrase(r) {
+  // The rank from above: like `rank`, but entries equal to the value count
+  // as below it, all but the value's own. Without equal entries it is the
+  // rank itself; on a night of one steady pressure it is near 100, where
+  // the rank is 0: such a value is lower than none of the night's values.
+  function rankFromAbove(list, value) {
+    if (!isNum(value) || !list || typeof list.length !== 'number') return undefined;
+    let n = 0;
+    let below = 0;
+    let same = 0;
+    for (let i = 0; i < list.length; i++) {
+      const v = list[i];
+      if (!isNum(v)) continue;
+      n++;
+      if (v < value) below++;
+      else if (v === value) same++;
+    }
+    return n ? Math.round(((below + Math.max(0, same - 1)) * 100) / n) : undefined;
+  }
+
+  function rankPhrase(r, fromAbove) {
     if (r === undefined) return '';
     if (r >= 80) return ui('rank_hi', { p: r });
-    if (r <= 20) return ui('rank_lo', { p: 100 - r });
+    if (fromAbove <= 20) return ui('rank_lo', { p: 100 - fromAbove });
     return ui('rank_mid');
   }
 
@@ -879,7 +898,7 @@
       const sorted = sortedNums(series);
       const parts = [];
       const r = rank(series, v);
-      if (r !== undefined) parts.push(esc(rankPhrase(r)));
+      if (r !== undefined) parts.push(esc(rankPhrase(r, rankFromAbove(series, v))));
       const med = medianOfSorted(sorted);
       if (med !== undefined) parts.push(`${ui('night_med')}: ${esc(bd(fmt(med, 1)))}`);
       const p = p95OfSorted(sorted);

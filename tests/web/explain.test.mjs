@@ -1,13 +1,14 @@
 // The explanation engine in a real Chromium against the real program: the
 // list functions behind the panel, the panel itself (opened on the help
 // view, which needs no data, with hand-made chart contexts), the night
-// narrative, and the knowledge base's completeness in all three languages
-// against the server's channel table.
+// narrative, the knowledge base's completeness in all three languages
+// against the server's channel table, and the panel opened by the gestures
+// of the night view on a real night.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { REPO, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { REPO, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
 
 const ISOLATES = /[\u2066-\u2069]/g;
 const plain = (s) => String(s).replace(ISOLATES, '').replace(/\s+/g, ' ').trim();
@@ -139,6 +140,20 @@ describe('explanation engine', () => {
     });
     assert.match(lines[0], /höher als 85 %/);
     assert.match(lines[3], /niedriger als 90 %/);
+
+    // Equal values: a steady pressure is lower than none of the night's
+    // values, and a value shared by many is lower only than those above it.
+    const tied = await page.evaluate((T) => [
+      { series: Array(100).fill(10), v: 10 },
+      { series: [...Array(30).fill(5), ...Array.from({ length: 70 }, (_, i) => 10 + i)], v: 5 },
+      { series: [...Array(10).fill(5), ...Array.from({ length: 90 }, (_, i) => 10 + i)], v: 5 },
+      { series: [...Array.from({ length: 90 }, (_, i) => i), ...Array(10).fill(99)], v: 99 },
+    ].map((c) => {
+      Explain.chart({ keys: ['press'], t: T, values: { press: c.v }, series: { press: c.series }, fmtT, f1 }, 100, 100);
+      return document.querySelector('#xpl .xctx > .xs').textContent;
+    }), T);
+    assert.deepEqual(tied.map((x) => plain(x).split(' · ')[0]), ['innerhalb des üblichen Bereichs dieser Nacht', 'innerhalb des üblichen Bereichs dieser Nacht',
+      'niedriger als 91 % der Werte dieser Nacht', 'höher als 90 % der Werte dieser Nacht']);
   }));
 
   test('a point on the flow chart shows the value only; the pressure chart adds rank, median and 95th percentile', () => withPage('de', async (page) => {
@@ -594,4 +609,154 @@ describe('explanation engine', () => {
       });
     }
   });
+});
+
+// The panel as the night view opens it on a real night of the bilevel
+// card: a night of five sessions with gaps between them.
+describe('explanations on a real night', () => {
+  const CARD = 'aircurve10-vauto';
+  let app;
+  let browser;
+  let night;
+  before(async () => {
+    app = await startApp({ args: ['-data', path.join(cardsDir(), CARD)], startTimeoutMs: 60000 });
+    browser = await launchBrowser();
+    const get = async (p) => (await fetch(app.url + p)).json();
+    const { days } = await get('api/overview');
+    // The detail night with the most sessions.
+    const candidates = days.filter((d) => d.source === 'detail').sort((a, b) => b.sessions - a.sessions || (a.date < b.date ? 1 : -1));
+    assert.ok(candidates.length && candidates[0].sessions >= 2, `${CARD}: no detail night of several sessions`);
+    const date = candidates[0].date;
+    const detail = await get(`api/day?date=${date}`);
+    const sess = detail.sessions.filter((x) => !x.short).sort((a, b) => a.start - b.start);
+    // The widest gap between two sessions, and a moment well inside the
+    // second one.
+    let gap = null;
+    for (let i = 1; i < sess.length; i++) {
+      if (!gap || sess[i].start - sess[i - 1].end > gap[1] - gap[0]) gap = [sess[i - 1].end, sess[i].start];
+    }
+    assert.ok(gap[1] - gap[0] > 600, `${CARD} ${date}: a gap of more than ten minutes between sessions`);
+    night = { date, gap, inside: Math.round(sess[0].start + (sess[0].end - sess[0].start) / 2) };
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) await app.stop();
+  });
+
+  async function withNight(lang, fn) {
+    const { page, context, errors } = await browser.newPage();
+    try {
+      await page.addInitScript((l) => {
+        try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
+      }, lang);
+      await openShell(page, app.url, { ack: true, hash: `#/daily/${night.date}` });
+      await page.waitForFunction((d) => {
+        const n = S.night;
+        const el = document.querySelector('section.view[data-view="daily"]');
+        return n && n.date === d && el && el.dataset.ready === '1' && n.timing && n.timing.drawn;
+      }, night.date, { timeout: 30000, polling: 50 });
+      await fn(page);
+      assert.deepEqual(errors, [], 'uncaught errors in the page');
+    } finally {
+      await context.close();
+    }
+  }
+
+  // Double-clicks the chart of `group` at time `tm` and returns the panel.
+  async function dblclickChart(page, group, tm) {
+    // A panel still open could lie over the point.
+    await page.keyboard.press('Escape');
+    const p = await page.evaluate(({ g, t }) => {
+      const el = document.querySelector(`#main .nchart[data-group="${g}"]`);
+      el.scrollIntoView({ block: 'center' });
+      const u = S.night.charts.find((c) => el.contains(c.root));
+      const r = u.over.getBoundingClientRect();
+      return { x: r.left + u.valToPos(t, 'x'), y: r.top + r.height * 0.5 };
+    }, { g: group, t: tm });
+    await page.mouse.dblclick(p.x, p.y);
+    const state = await panelState(page);
+    assert.ok(state.open, `a panel for ${group}`);
+    return state;
+  }
+
+  test('chart points: the flow value without a rank, the pressure with rank, median and 95th percentile, no value in a gap', () => withNight('de', async (page) => {
+    let p = await dblclickChart(page, 'flow', night.inside);
+    assert.equal(p.rows.length, 1);
+    assert.match(plain(p.rows[0].join(' ')), /^Atemfluss -?\d+,\d{2} L\/min$/);
+    assert.deepEqual(p.subs, []);
+    assert.doesNotMatch(p.text, /Median dieser Nacht|Perzentil dieser Nacht/);
+
+    p = await dblclickChart(page, 'press', night.inside);
+    assert.ok(p.rows.length >= 2, 'IPAP and EPAP at this point');
+    assert.equal(p.subs.length, p.rows.length);
+    for (const sub of p.subs) {
+      assert.match(plain(sub), /(höher|niedriger|innerhalb).*· Median dieser Nacht: \d+,\d · 95\. Perzentil dieser Nacht: \d+,\d$/);
+    }
+
+    // Half-way into the gap between two sessions: no sample is near.
+    const mid = Math.round((night.gap[0] + night.gap[1]) / 2);
+    p = await dblclickChart(page, 'press', mid);
+    // The panel's time is the pointer's, within a pixel of the whole night.
+    const [, hh, mm, ss] = plain(p.labels[0]).match(/\((\d\d):(\d\d):(\d\d)\)/);
+    const secs = (x) => (x % 86400 + 86400) % 86400;
+    assert.ok(Math.abs(secs(+hh * 3600 + +mm * 60 + +ss) - secs(mid)) < 120, `${p.labels[0]}: the point in the gap`);
+    assert.deepEqual(p.rows, []);
+    assert.deepEqual(p.none, ['Hier wurde kein Wert aufgezeichnet (Maske abgenommen oder Pause).']);
+    await page.keyboard.press('Escape');
+    assert.equal((await panelState(page)).open, false, 'Escape closes');
+  }));
+
+  test('a tile and an event chip open their panels; the bookmark of a chart point is stored', () => withNight('de', async (page) => {
+    await page.click('#main .ntile[data-xpl="ahi"]');
+    let p = await panelState(page);
+    assert.ok(p.open);
+    assert.match(p.titles[0], /AHI/);
+    assert.match(plain(p.val.join(' ')), /\d+,\d{2}/, 'the tile\'s value');
+    await page.keyboard.press('Escape');
+
+    const chip = await page.$('#main .nchip[data-ev]');
+    assert.ok(chip, 'an event chip');
+    const code = await chip.getAttribute('data-ev');
+    await chip.click();
+    p = await panelState(page);
+    assert.ok(p.open);
+    assert.match(p.titles[0], new RegExp(`\\(${code}\\)|${code}`));
+    await page.keyboard.press('Escape');
+
+    await dblclickChart(page, 'press', night.inside);
+    page.once('dialog', (d) => d.accept('Kurz wach'));
+    await page.click('#xpl .xbm');
+    await page.waitForSelector('#main .nn-bm');
+    assert.equal(plain(await page.textContent('#main .nn-bm .nn-label')), 'Kurz wach');
+    const notes = await (await fetch(`${app.url}api/notes?date=${night.date}`)).json();
+    assert.equal(notes.bookmarks.length, 1);
+    assert.equal(notes.bookmarks[0].label, 'Kurz wach');
+    assert.ok(Math.abs(notes.bookmarks[0].t - night.inside) < 120, 'at the point double-clicked');
+  }));
+
+  test('Persian: the panel runs right to left; an entry without its Persian record shows the German one', () => withNight('fa', async (page) => {
+    let p = await dblclickChart(page, 'press', night.inside);
+    assert.equal(p.dir, 'rtl');
+    assert.equal(p.direction, 'rtl');
+    assert.match(p.text, /[\u0600-\u06FF]/);
+    assert.doesNotMatch(p.text, NON_LATIN_DIGITS);
+    await page.screenshot({
+      path: outFile('explain-night-fa.png'),
+      clip: { x: Math.max(0, p.rect.left - 8), y: Math.max(0, p.rect.top - 8), width: p.rect.width + 16, height: p.rect.height + 16 },
+    });
+    await page.keyboard.press('Escape');
+
+    const german = await page.evaluate(() => {
+      const de = KB.ch.leak.de.t;
+      delete KB.ch.leak.fa;
+      return de;
+    });
+    await page.click('#main .nchart[data-group="leak"] .nc-q');
+    p = await panelState(page);
+    assert.deepEqual(p.titles, [german]);
+    // An unknown figure opens nothing.
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => Explain.kpi('no-such-figure', 100, 100));
+    assert.equal((await panelState(page)).open, false);
+  }));
 });
