@@ -105,7 +105,10 @@ class CacheReader {
         if (key_ == "counts") return push(Ctx::Counts);
         if (key_ == "idx") return into(sum_->Indices);
         if (key_ == "str") return into(sum_->STR);
-        if (key_ == "statSrc") return push(Ctx::Texts);
+        if (key_ == "statSrc") {
+          sum_->StatSrc.emplace();  // present, if empty: the day has a record
+          return push(Ctx::Texts);
+        }
         if (key_ == "stats") return intoStats(sum_->Stats);
         if (key_ == "curveStats") return intoStats(sum_->CurveStats);
         if (isSumScalar(key_) || key_ == "checks") return false;
@@ -304,7 +307,7 @@ class CacheReader {
         return true;
       case Ctx::Texts:
         if (v.kind != Scalar::Str) return false;
-        sum_->StatSrc.emplace(key_, *v.s);
+        sum_->StatSrc->emplace(key_, *v.s);
         return true;
       case Ctx::Stat: {
         double* field = key_ == "med"    ? &stat_.Med

@@ -21,7 +21,8 @@ void DaySummary::toJSON(JsonWriter& w) const {
   w.fieldOmitEmpty("mode", Mode);
   w.fieldOmitEmpty("firstOn", FirstOn);
   w.fieldOmitEmpty("lastOff", LastOff);
-  w.fieldOmitEmpty("statSrc", StatSrc);
+  // Present but empty is an answer of its own: the day has a record.
+  if (StatSrc) w.field("statSrc", *StatSrc);
   w.fieldOmitEmpty("curveStats", CurveStats);
   w.fieldOmitEmpty("checks", Checks);
   w.endObject();
@@ -75,6 +76,16 @@ bool getMap(const json& j, const char* key, std::map<std::string, V>& out, F one
   return true;
 }
 
+// As getMap, for a table whose absence differs from its being empty.
+template <typename V, typename F>
+bool getOptMap(const json& j, const char* key, std::optional<std::map<std::string, V>>& out,
+               F one) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return true;
+  out.emplace();
+  return getMap(j, key, *out, one);
+}
+
 bool number(const json& j, double& v) {
   if (!j.is_number()) return false;
   v = j.get<double>();
@@ -109,7 +120,7 @@ bool daySummaryFromJSON(const json& j, DaySummary& out) {
             getMap(j, "stats", out.Stats, statFromJSON) && get(j, "csrMin", out.CSRMin) &&
             get(j, "source", out.Source) && getMap(j, "str", out.STR, number) &&
             get(j, "mode", out.Mode) && get(j, "firstOn", out.FirstOn) &&
-            get(j, "lastOff", out.LastOff) && getMap(j, "statSrc", out.StatSrc, text) &&
+            get(j, "lastOff", out.LastOff) && getOptMap(j, "statSrc", out.StatSrc, text) &&
             getMap(j, "curveStats", out.CurveStats, statFromJSON);
   if (!ok) return false;
   if (auto it = j.find("checks"); it != j.end() && !it->is_null()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ struct DaySummary {
   // seconds; left out when 0.
   int64_t FirstOn = 0;
   int64_t LastOff = 0;
-  // "statSrc": "curve" or "device" for every key of Stats, when the day has
-  // STR.edf values; left out when empty.
-  std::map<std::string, std::string> StatSrc;
+  // "statSrc": "curve" or "device" for every key of Stats. Present ({} when
+  // empty) whenever the day has an STR.edf record; absent, and left out,
+  // without one.
+  std::optional<std::map<std::string, std::string>> StatSrc;
   // "curveStats": the curve figures of the keys whose Stats came from the
   // device; left out when empty.
   std::map<std::string, Stat> CurveStats;

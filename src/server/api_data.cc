@@ -159,8 +159,11 @@ void apiExport(const httplib::Request&, httplib::Response& res) {
     f.push_back(csvNumber(statOf(d, "spo2").Mean));
     auto ahi = d.STR.find("AHI");
     f.push_back(ahi == d.STR.end() ? "" : csvNumber(ahi->second));
-    auto src = d.StatSrc.find("leak");
-    f.push_back(src == d.StatSrc.end() ? "" : src->second);
+    std::string leakSource;
+    if (d.StatSrc) {
+      if (auto src = d.StatSrc->find("leak"); src != d.StatSrc->end()) leakSource = src->second;
+    }
+    f.push_back(leakSource);
     f.push_back(curveP95(d, "leak"));
     f.push_back(devUsage(d));
     for (size_t i = 0; i < f.size(); i++) {

@@ -111,8 +111,8 @@ TEST_P(RealCard, NightAsWorkedOutFromTheFiles) {
   press.min = c.pressCurve.min, press.mean = c.pressCurve.mean, press.n = c.pressCurve.n;
   expectFigures(s.Stats.at("leak"), leak, "leak");
   expectFigures(s.Stats.at("press"), press, "press");
-  EXPECT_EQ(s.StatSrc.at("leak"), "device");
-  EXPECT_EQ(s.StatSrc.at("snore"), "curve");
+  EXPECT_EQ(s.StatSrc->at("leak"), "device");
+  EXPECT_EQ(s.StatSrc->at("snore"), "curve");
   EXPECT_EQ(s.Stats.at("spo2").N, 0);  // the oximetry files hold zeros only
 
   // The device's own figures of the night, as the summary carries them.

@@ -207,7 +207,7 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
   s.Mode = "AutoSet";
   s.FirstOn = 1709330400;
   s.LastOff = 1709359200;
-  s.StatSrc["leak"] = "device";
+  s.StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s.CurveStats["leak"] = Stat{0.5, 1, 2, 0, 0.7, 10};
   s.Checks.push_back("x");
   s.detailErr = "never written";

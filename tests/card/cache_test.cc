@@ -103,7 +103,7 @@ std::shared_ptr<DaySummary> sampleSummary(const std::string& date) {
   s->Mode = "AutoSet";
   s->FirstOn = 1709330400;
   s->LastOff = 1709356800;
-  s->StatSrc = {{"leak", "device"}};
+  s->StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s->CurveStats = {{"leak", Stat{6.9, 22, 31, 0, 8.1, 1200}}};
   s->Checks = {"2024-03-01: Nutzung"};
   return s;
@@ -171,7 +171,7 @@ TEST_F(CacheTest, RoundTrip) {
                       "\"d\":3600.5}}"),
             std::string::npos)
       << text;
-  const std::string tail = "}},\"ver\":\"0.4.5-1\"}";
+  const std::string tail = "}},\"ver\":\"0.4.5-2\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos);
 
@@ -231,7 +231,7 @@ TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
 TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   const std::string good =
       R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
-      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})";
+      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})";
   const struct {
     const char* what;
     std::string text;
@@ -241,26 +241,29 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
       {"cut short", good.substr(0, good.size() / 2)},
       {"a list", "[]"},
       {"older version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5"})"},
+      // The version before "statSrc" was kept as {} for a record without
+      // statistics: its summaries would answer without it.
+      {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
       {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
       {"header of the wrong type",
-       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
+       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
       // One bad day discards the good header beside it too.
       {"bad summary",
        R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
-       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-1\"}"},
-      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-1"})"},
-      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-1"})"},
+       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-2\"}"},
+      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-2"})"},
+      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-2"})"},
       {"a statistic of the wrong type",
-       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-1"})"},
-      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-1"})"},
-      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-1"})"},
-      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-1"})"},
-      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-1"})"},
-      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-1"})"},
-      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-1"})"},
-      {"version as an object", R"({"ver":{"v":"0.4.5-1"}})"},
+       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-2"})"},
+      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-2"})"},
+      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-2"})"},
+      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-2"})"},
+      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-2"})"},
+      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-2"})"},
+      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-2"})"},
+      {"version as an object", R"({"ver":{"v":"0.4.5-2"}})"},
   };
   {
     test::writeFile(cacheFile("7"), good);
@@ -289,6 +292,30 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   }
 }
 
+// "statSrc" absent (a day without an STR.edf record) and "statSrc" present
+// but empty (a record without statistics) are different summaries, and the
+// file keeps the difference.
+TEST_F(CacheTest, StatSrcAbsentAndEmptyStayApart) {
+  auto c = loadCache("6");
+  auto absent = sampleSummary("2024-03-01");
+  absent->StatSrc.reset();
+  auto empty = sampleSummary("2024-03-02");
+  empty->StatSrc.emplace();
+  c->putDay("2024-03-01", "s", absent);
+  c->putDay("2024-03-02", "s", empty);
+  c->save();
+  auto again = loadCache("6");
+  auto a = again->day("2024-03-01", "s");
+  auto e = again->day("2024-03-02", "s");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(a->StatSrc.has_value());
+  ASSERT_TRUE(e->StatSrc.has_value());
+  EXPECT_TRUE(e->StatSrc->empty());
+  EXPECT_EQ(toJSONText(*a).find("statSrc"), std::string::npos);
+  EXPECT_NE(toJSONText(*e).find(R"("statSrc":{})"), std::string::npos);
+}
+
 // What a later version of the program might add is skipped wherever it
 // stands, whatever it holds; null stands for an absent table.
 TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
@@ -300,7 +327,7 @@ TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
       R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
       R"("curveStats":null,"checks":["c1","c2"],"firstOn":1709330400,"lastOff":1709360400}},)"
       R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
-      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-1"})");
+      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-2"})");
   auto c = loadCache("8");
   ASSERT_EQ(c->dayCount(), 2u);
   ASSERT_EQ(c->headerCount(), 1u);
@@ -389,7 +416,7 @@ TEST(DaySig, Text) {
         {"wide", 123456}, {"wider", 1234567.5}, {"tiny", 0.0001}, {"tinier", 0.00001},
         {"neg", -2.5}, {"zero", 0}, {"huge", 1e21}}}};
   EXPECT_EQ(daySigText(s, "2024-03-01", &f),
-            "0.4.5-1|2024-03-01|"
+            "0.4.5-2|2024-03-01|"
             "1709330400-1709335800;"
             "DATALOG/20240301/20240301_220000_BRP.edf:2000@5;"
             "DATALOG/20240301/20240301_220000_PLD.edf:100@1709330400000000001;"
@@ -401,10 +428,10 @@ TEST(DaySig, Text) {
   EXPECT_EQ(daySig(s, "2024-03-01", &f).size(), 40u);
 
   // A day without sessions and without STR.edf values.
-  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-1|2024-03-05|");
+  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-2|2024-03-05|");
   EXPECT_NE(daySig(s, "2024-03-01", nullptr), daySig(s, "2024-03-01", &f));
   Store empty;
-  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "b6cb76653302035a5e8ceddb41d009e6f7443e08");
+  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "22887cf66b0914a61851ba559270efe83cb7b70a");
 }
 
 // ---- the cache inside OpenStore --------------------------------------------
