@@ -3,10 +3,9 @@
 // generic JSON tree of it first and converting that tree cost more than the
 // rest of a warm open together, and the generic parser's own event reading
 // still half of it. The reader below takes the events of core/json_events.h
-// as they come and fills the tables directly. It accepts exactly what the
-// tree-based reading of a summary accepts (see daySummaryFromJSON): a known
-// key with a value of the wrong type rejects the whole file, unknown keys
-// are skipped whatever they hold.
+// as they come and fills the tables directly. A known key with a value of
+// the wrong type rejects the whole file; unknown keys are skipped whatever
+// they hold.
 #include "card/cache_read.h"
 
 #include <limits>

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "card/stat.h"
 #include "core/json.h"
 
@@ -56,11 +54,5 @@ struct DaySummary {
 
   void toJSON(JsonWriter& w) const;
 };
-
-// Reads a summary back from its JSON form (as toJSON writes it; the cache
-// file holds it so). Unknown keys are ignored; false when `j` is not an
-// object or a known key holds a value of the wrong type.
-bool daySummaryFromJSON(const nlohmann::json& j, DaySummary& out);
-bool statFromJSON(const nlohmann::json& j, Stat& out);
 
 }  // namespace plm

@@ -1,11 +1,11 @@
 #include "server/api_data.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "analysis/summaries.h"
 #include "card/source.h"
 #include "core/format.h"
+#include "core/number_text.h"
 #include "server/answer.h"
 
 namespace plm {
@@ -51,25 +51,9 @@ std::string devUsage(const DaySummary& d) {
 
 }  // namespace
 
-std::string csvNumber(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ptr);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
+std::string csvNumber(double v) { return roundedText(v, 3); }
 
-std::string shortestPlain(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
+std::string shortestPlain(double v) { return numberText(v, Notation::Plain); }
 
 std::string csvField(std::string_view s) {
   bool quote = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||

@@ -1,6 +1,6 @@
 #include "server/api_notes.h"
 
-#include "profiles/json_in.h"
+#include "core/json_in.h"
 #include "profiles/notes.h"
 #include "profiles/profiles.h"
 #include "profiles/read_json.h"
