@@ -87,10 +87,11 @@ int main(int argc, char** argv) {
   }
 
   HttpServer srv;
-  installDataRoutes(srv);
-  srv.handle("/bench/blob", [&blob](const httplib::Request&, httplib::Response& res) {
-    res.set_content(blob, "application/json");
-  });
+  (void)srv.add(serverRoutes());
+  (void)srv.add({route(Methods::Any, "/bench/blob",
+                       [&blob](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(blob, "application/json");
+                       })});
   if (Status s = srv.listen(0); !s.ok()) return std::fprintf(stderr, "%s\n", s.error().c_str()), 1;
   const int port = srv.port();
   std::thread serving([&srv] { (void)srv.serve(); });

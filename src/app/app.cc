@@ -19,13 +19,27 @@
 #include "core/log.h"
 #include "platform/platform.h"
 #include "profiles/profiles.h"
-#include "server/api_import.h"
-#include "server/api_profiles.h"
 #include "server/api_routes.h"
 #include "server/http_server.h"
 #include "server/static_files.h"
 
 namespace plm {
+
+namespace {
+
+// The app module's routes: page presence and the log.
+std::vector<Route> appRoutes() {
+  using enum Methods;
+  return {
+      route(Any, "/api/ping", apiPing),
+      route(Post, "/api/bye", apiBye),
+      route(Any, "/api/live", apiLive),
+      route(Post, "/api/quit", apiQuit),
+      route(Any, "/api/log", apiLog),
+  };
+}
+
+}  // namespace
 
 std::string appDataDir() {
   namespace fs = std::filesystem;
@@ -101,11 +115,12 @@ int runApp(const std::vector<std::string>& args, std::function<void()> beforeSum
   }
   std::thread(cardWatcher, !opt.data.empty()).detach();
 
-  installPresenceRoutes(*server);
-  installLogRoute(*server);
-  installDataRoutes(*server);
-  installImportRoutes(*server);
-  installProfileRoutes(*server);
+  Status routed = server->add(appRoutes());
+  if (routed.ok()) routed = server->add(serverRoutes());
+  if (!routed.ok()) {
+    logf("http server: %v", routed.err());
+    return 1;
+  }
   server->setFallback(serveStatic);
 
   notePageContactNow();

@@ -42,7 +42,6 @@ void postNote(const httplib::Request& req, httplib::Response& res, const std::st
 }  // namespace
 
 void apiNotes(const httplib::Request& req, httplib::Response& res) {
-  if (req.method != "GET" && req.method != "POST") return httpErr(res, "GET or POST", 405);
   auto lock = lockNotes();
   std::string path = notesPath();
   if (req.method == "GET") {

@@ -5,16 +5,11 @@
 #include "profiles/read_json.h"
 #include "profiles/text.h"
 #include "server/answer.h"
-#include "server/api_notes.h"
 #include "server/api_state.h"
 
 namespace plm {
 
 namespace {
-
-constexpr size_t kSaveBodyCap = 65536;
-constexpr size_t kSmallBodyCap = 4096;
-constexpr size_t kNotesBodyCap = 262144;
 
 constexpr size_t kNameMax = 100;
 constexpr size_t kProfileNotesMax = 4000;
@@ -42,6 +37,8 @@ void answerID(httplib::Response& res, const std::string& id) {
   w.endObject();
   writeJSONText(res, w);
 }
+
+}  // namespace
 
 void apiProfiles(const httplib::Request&, httplib::Response& res) {
   writeJSON(res, listProfiles());
@@ -88,16 +85,6 @@ void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
   w.field("keptFiles", *kept);
   w.endObject();
   writeJSONText(res, w);
-}
-
-}  // namespace
-
-void installProfileRoutes(HttpServer& server) {
-  server.handle("/api/profiles", apiProfiles);
-  server.handle("/api/profiles/save", apiProfileSave, kSaveBodyCap);
-  server.handle("/api/profiles/select", apiProfileSelect, kSmallBodyCap);
-  server.handle("/api/profiles/delete", apiProfileDelete, kSmallBodyCap);
-  server.handle("/api/notes", apiNotes, kNotesBodyCap);
 }
 
 }  // namespace plm

@@ -12,7 +12,6 @@
 #include "gencard.h"
 #include "options.h"
 #include "profiles/profiles.h"
-#include "server/api_profiles.h"
 #include "server/api_routes.h"
 
 namespace plm::profiletest {
@@ -23,8 +22,7 @@ void ProfilesHttp::SetUpTestSuite() {
   if (server_) return;
   server_ = new HttpServer;
   ASSERT_TRUE(server_->listen(0).ok());
-  installDataRoutes(*server_);
-  installProfileRoutes(*server_);
+  ASSERT_TRUE(server_->add(serverRoutes()).ok());
   setSummariesHook(buildSummaries);
   std::thread([] { (void)server_->serve(); }).detach();
 }

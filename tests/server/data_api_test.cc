@@ -34,7 +34,7 @@ using nlohmann::json;
 class DataApiTest : public test::SourceFixture {
  protected:
   static void SetUpTestSuite() {
-    server_ = &test::startSuiteServer([](HttpServer& s) { installDataRoutes(s); });
+    server_ = &test::startSuiteServer([](HttpServer& s) { ASSERT_TRUE(s.add(serverRoutes()).ok()); });
   }
   static int port() { return server_->port(); }
   test::HttpAnswer openViaHttp(const std::string& path) {

@@ -83,8 +83,7 @@ class ImportApiTest : public test::SourceFixture {
 
   static void SetUpTestSuite() {
     server_ = &test::startSuiteServer([](HttpServer& s) {
-      installDataRoutes(s);
-      installImportRoutes(s, kLimit);
+      ASSERT_TRUE(s.add(serverRoutes(kLimit)).ok());
     });
   }
   static int port() { return server_->port(); }
@@ -217,7 +216,7 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
   HttpServer small;
   ASSERT_TRUE(small.listen(0).ok());
   constexpr size_t kSmall = 10000;
-  installImportRoutes(small, kSmall);
+  ASSERT_TRUE(small.add(serverRoutes(kSmall)).ok());
   std::thread serving([&] { (void)small.serve(); });
 
   // Exactly at the limit the body is taken (and then is no zip).
