@@ -10,9 +10,7 @@
 #include "app/presence.h"
 #include "core/version.h"
 #include "app/window.h"
-#include "analysis/summaries.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "cards/watcher.h"
 #include "core/appdirs.h"
 #include "core/format.h"
@@ -83,26 +81,11 @@ int runApp(const std::vector<std::string>& args, std::function<void()> beforeSum
 
   loadProfiles();
   logf("active profile: %q", activeProfile().Name);
-  // An open remembers its source in the active profile's folder and hands
-  // the device to a profile; the card reader reaches the profiles only
-  // through these hooks.
-  setActiveDirHook(activeDir);
-  setClaimSerialHook(claimSerialNamed);
-
   setCacheFolderHook([dir](const std::string&) {
     return (std::filesystem::path(dir) / "cache").string();
   });
   setScanFolder(opt.scan);
-  // Opening a card summarises its days; the card reader reaches the
-  // analysis only through this hook.
-  if (beforeSummaries) {
-    setSummariesHook([before = std::move(beforeSummaries)](Store& st) {
-      before();
-      buildSummaries(st);
-    });
-  } else {
-    setSummariesHook(buildSummaries);
-  }
+  if (beforeSummaries) setBeforeSummariesForTest(std::move(beforeSummaries));
 
   // The start-time source: -data is opened and waited for; its failure is
   // logged and the program runs without data (no card, no last source).

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analysis/summaries.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/format.h"
 #include "core/number_text.h"
 #include "server/answer.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "platform/platform.h"
 #include "server/answer.h"

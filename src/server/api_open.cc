@@ -1,4 +1,4 @@
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/json_in.h"
 #include "server/answer.h"
 #include "server/api_open.h"

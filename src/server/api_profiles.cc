@@ -5,6 +5,7 @@
 #include "profiles/read_json.h"
 #include "profiles/text.h"
 #include "server/answer.h"
+#include "sources/source.h"
 #include "server/api_state.h"
 
 namespace plm {
@@ -67,7 +68,7 @@ void apiProfileSave(const httplib::Request& req, httplib::Response& res) {
 void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
-  Status s = setActive(id);
+  Status s = selectProfile(id);
   if (!s.ok()) return httpErr(res, s.err(), 404);
   // setActive returns once the reopened source has loaded or failed, so the
   // state shows the profile's own data.
@@ -77,7 +78,7 @@ void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
 void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
-  auto kept = removeProfile(id);
+  auto kept = deleteProfile(id);
   if (!kept.ok()) return httpErr(res, kept.err(), kept.err().code());
   JsonWriter w;
   w.beginObject();

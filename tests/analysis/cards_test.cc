@@ -67,8 +67,7 @@ std::shared_ptr<Store> openCard(const std::string& dir) {
   auto fs = openFolderFS(dir);
   EXPECT_TRUE(fs.ok()) << fs.error();
   if (!fs.ok()) return nullptr;
-  installAnalysisHooks();
-  auto store = OpenStore(*fs, dir);
+  auto store = OpenStore(*fs, dir, buildSummaries);
   EXPECT_TRUE(store.ok()) << store.error();
   if (!store.ok()) return nullptr;
   return *store;

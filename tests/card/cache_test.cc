@@ -45,7 +45,6 @@ class CacheTest : public ::testing::Test {
   }
   void TearDown() override {
     setCacheFolderHook(nullptr);
-    setSummariesHook(nullptr);
     setLogMirror(nullptr);
     std::fclose(mirror_);
   }
@@ -476,10 +475,9 @@ TEST_F(CacheTest, OpenStoreReusesAndInvalidatesExactly) {
   const std::string card = tmp_ / "card";
   cardtest::writeTree(card, threeNights("#SRN SN 22/161\n"));
   FakeSummaries fake;
-  setSummariesHook([&](Store& s) { fake(s); });
   auto open = [&] {
     fake.computed.clear();
-    auto s = OpenStore(cardtest::folderView(card), card);
+    auto s = OpenStore(cardtest::folderView(card), card, std::ref(fake));
     EXPECT_TRUE(s.ok()) << s.error();
     return s.ok() ? *s : nullptr;
   };
@@ -543,14 +541,14 @@ TEST_F(CacheTest, OpenStoreReusesAndInvalidatesExactly) {
 TEST_F(CacheTest, OpenStoreWithoutCache) {
   const std::string card = tmp_ / "card";
   bool called = false;
-  setSummariesHook([&](Store& s) {
+  auto summarise = [&](Store& s) {
     called = true;
     EXPECT_EQ(s.cache, nullptr);
-  });
+  };
 
   // No serial number: no cache, no file.
   cardtest::writeTree(card, threeNights(""));
-  auto s = OpenStore(cardtest::folderView(card), card);
+  auto s = OpenStore(cardtest::folderView(card), card, summarise);
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_TRUE(called);
   EXPECT_EQ((*s)->cache, nullptr);
@@ -559,7 +557,7 @@ TEST_F(CacheTest, OpenStoreWithoutCache) {
   // A serial, but no cache folder installed.
   cardtest::writeTree(card, {{"Identification.tgt", "#SRN 123\n"}});
   setCacheFolderHook(nullptr);
-  s = OpenStore(cardtest::folderView(card), card);
+  s = OpenStore(cardtest::folderView(card), card, summarise);
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ((*s)->cache, nullptr);
   EXPECT_FALSE(fs::exists(folder_));
@@ -575,7 +573,7 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
   cardtest::writeTree(card, {{"Identification.tgt", "#SRN 55\n"},
                              {"DATALOG/20240301/20240301_220000_PLD.edf",
                               sessionEDF("01.03.24", "22.00.00", 0)}});
-  auto s = OpenStore(cardtest::folderView(card), card);
+  auto s = OpenStore(cardtest::folderView(card), card, cardtest::noSummaries);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "no usable data in " + card);
   EXPECT_EQ(loadCache("55")->headerCount(), 1u);
@@ -584,8 +582,8 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
   EXPECT_EQ(lines[0], "cache: 0 of 1 headers and 0 of 0 days reused");
 
   cardtest::writeTree(card, threeNights("#SRN 56\n"));
-  setSummariesHook([](Store&) { throw std::out_of_range("index 9 of 3"); });
-  EXPECT_THROW((void)OpenStore(cardtest::folderView(card), card), std::out_of_range);
+  auto faulty = [](Store&) { throw std::out_of_range("index 9 of 3"); };
+  EXPECT_THROW((void)OpenStore(cardtest::folderView(card), card, faulty), std::out_of_range);
   EXPECT_EQ(loadCache("56")->headerCount(), 6u);
 }
 
@@ -594,8 +592,7 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
 TEST_F(CacheTest, RealCardReopened) {
   const std::string card = cardtest::cardsDir() + "/airsense10-autoset";
   FakeSummaries fake;
-  setSummariesHook([&](Store& s) { fake(s); });
-  auto first = OpenStore(cardtest::folderView(card), card);
+  auto first = OpenStore(cardtest::folderView(card), card, std::ref(fake));
   ASSERT_TRUE(first.ok()) << first.error();
   const size_t days = (*first)->days.size();
   ASSERT_GT(days, 0u);
@@ -606,7 +603,7 @@ TEST_F(CacheTest, RealCardReopened) {
   cacheLines();
 
   fake.computed.clear();
-  auto second = OpenStore(cardtest::folderView(card), card);
+  auto second = OpenStore(cardtest::folderView(card), card, std::ref(fake));
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_TRUE(fake.computed.empty());
   EXPECT_EQ((*second)->cache->headerHits(), static_cast<long long>(headers));

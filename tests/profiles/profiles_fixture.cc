@@ -4,9 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "analysis/summaries.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "gencard.h"
@@ -23,22 +21,18 @@ void ProfilesHttp::SetUpTestSuite() {
   server_ = new HttpServer;
   ASSERT_TRUE(server_->listen(0).ok());
   ASSERT_TRUE(server_->add(serverRoutes()).ok());
-  setSummariesHook(buildSummaries);
   std::thread([] { (void)server_->serve(); }).detach();
 }
 
 void ProfilesHttp::SetUp() {
   setDataFolder(dir_.path());
   openLog(dir_.path(), true);
-  setActiveDirHook(activeDir);
-  setClaimSerialHook(claimSerialNamed);
   closeStore();
 }
 
 void ProfilesHttp::TearDown() {
   closeStore();
-  setClaimSerialHook(nullptr);
-  setActiveDirHook(nullptr);
+  setBeforeClaimForTest(nullptr);
 }
 
 json ProfilesHttp::body(const test::HttpAnswer& a) {

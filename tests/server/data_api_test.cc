@@ -14,8 +14,7 @@
 
 #include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "edf/edf_writer.h"
@@ -100,7 +99,7 @@ TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();

@@ -13,8 +13,7 @@
 
 #include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "server/api_import.h"
@@ -259,7 +258,7 @@ TEST_F(ImportApiTest, UploadWhileAnOpenRunsIs400AndLeavesNothing) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();
