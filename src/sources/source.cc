@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "analysis/summaries.h"
 #include "card/open.h"
 #include "core/appdirs.h"
 #include "core/atomic_file.h"
@@ -15,7 +16,6 @@
 #include "core/path_clean.h"
 #include "core/progress.h"
 #include "core/sourcefs.h"
-#include "analysis/summaries.h"
 #include "platform/platform.h"
 #include "profiles/profiles.h"
 #include "profiles/text.h"
