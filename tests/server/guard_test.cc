@@ -2,6 +2,7 @@
 // server on a free loopback port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -155,6 +156,36 @@ TEST_F(GuardTest, OriginIsCheckedBeforeFetchSiteAndLoggedOnce) {
   EXPECT_EQ(a.status, 403);
   EXPECT_EQ(countInLog("from \"http://attacker.example\""), 1u);
   EXPECT_EQ(countInLog("rejected cross-site request GET /api/json"), 0u);
+}
+
+// Any web page can make the browser send a refused request, with a path of
+// its choosing: the log gets one line for it, the path quoted with its line
+// breaks escaped and cut short.
+TEST_F(GuardTest, RefusedPathsCannotForgeLogLines) {
+  const std::string forged = "/x%0d%0a2025/01/01%2000:00:00%20opened%20C:%5Ccard%00";
+  const std::string longPath = "/" + std::string(5000, 'p');
+  struct Case {
+    std::string target;
+    std::vector<std::string> headers;
+    std::string logged;  // the line's text after the time stamp
+  } cases[] = {
+      {forged, {"Origin: http://evil.example"},
+       "rejected cross-origin request GET \"/x\\r\\n2025/01/01 00:00:00 opened C:\\\\card\\x00\" "
+       "from \"http://evil.example\""},
+      {forged, {"Sec-Fetch-Site: cross-site"},
+       "rejected cross-site request GET \"/x\\r\\n2025/01/01 00:00:00 opened C:\\\\card\\x00\""},
+      {longPath, {"Sec-Fetch-Site: same-site"},
+       "rejected same-site request GET /" + std::string(159, 'p') + "\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const std::string before = logText();
+    auto a = rawRequest(port_, buildRequest("GET", c.target, host().c_str(), c.headers));
+    EXPECT_EQ(a.status, 403);
+    const std::string added = logText().substr(before.size());
+    ASSERT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+    EXPECT_EQ(added.substr(20), c.logged + "\n");
+  }
 }
 
 TEST_F(GuardTest, PostOnlyPathsRefuseOtherMethodsWithoutLogging) {
