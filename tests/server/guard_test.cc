@@ -241,6 +241,22 @@ TEST_F(GuardTest, BodiesAreCappedPerRoute) {
   EXPECT_EQ(big.header("connection"), "close");
 }
 
+// A chunked body is read like any other, up to the route's cap, which it
+// can only pass while it is being read.
+TEST_F(GuardTest, ChunkedBodiesAreReadUpToTheCap) {
+  const std::string head = "POST /api/echo HTTP/1.1\r\nHost: " + host() +
+                           "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  auto small = rawRequest(port_, head + "4\r\n0123\r\n6\r\n456789\r\n0\r\n\r\n");
+  EXPECT_EQ(small.status, 200);
+  EXPECT_EQ(small.body, "got 10");
+  auto exact = rawRequest(port_, head + "10\r\n" + std::string(16, 'x') + "\r\n0\r\n\r\n");
+  EXPECT_EQ(exact.body, "got 16");
+  auto over = rawRequest(port_, head + "8\r\n01234567\r\n9\r\n012345678\r\n0\r\n\r\n");
+  EXPECT_EQ(over.status, 400);
+  EXPECT_EQ(over.body, "{\"error\":\"http: request body too large\"}\n");
+  EXPECT_EQ(over.header("connection"), "close");
+}
+
 // A refused request's unread body must not be taken for the next request on
 // the same connection.
 TEST_F(GuardTest, RefusedRequestWithBodyClosesTheConnection) {
