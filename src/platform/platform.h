@@ -49,6 +49,11 @@ std::vector<std::string> browserCandidates();
 // program and its arguments before the address.
 std::vector<std::string> defaultBrowserCommand();
 
+// Hands memory the program has freed back to the system. The allocator
+// keeps freed blocks for reuse, so after one large answer (a night's curves
+// are tens of megabytes) the process would otherwise stay that large.
+void returnFreeMemory();
+
 // A started child process.
 class Child {
  public:

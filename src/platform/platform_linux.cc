@@ -2,6 +2,7 @@
 // on PATH and the default browser is reached through xdg-open.
 #ifndef _WIN32
 
+#include <malloc.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,6 +20,12 @@
 extern char** environ;
 
 namespace plm::platform {
+
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
 
 namespace {
 

@@ -5,12 +5,16 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
 
 namespace plm::platform {
+
+void returnFreeMemory() { ::_heapmin(); }
 
 namespace {
 
