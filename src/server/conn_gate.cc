@@ -87,11 +87,11 @@ bool ConnectionGate::settle(Waiting& w) {
   }
   size_t need = w.scan.headBytes();
   const long long len = w.scan.contentLength();
-  if (!w.scan.chunked() && !w.scan.expectsContinue() && len > 0 &&
-      static_cast<unsigned long long>(len) <= settings_.smallBody) {
-    need += static_cast<size_t>(len);
-  }
+  const bool waitHere = !w.scan.chunked() && !w.scan.expectsContinue() && len > 0 &&
+                        static_cast<unsigned long long>(len) <= settings_.smallBody;
+  if (waitHere) need += static_cast<size_t>(len);
   if (w.conn.buf.size() < need) return false;
+  w.conn.bodyFollows = w.scan.chunked() || w.scan.expectsContinue() || (len > 0 && !waitHere);
   ready_(std::move(w.conn));
   return true;
 }

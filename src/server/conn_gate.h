@@ -34,6 +34,10 @@ struct PendingConn {
   platform::Socket sock{};
   std::string buf;
   unsigned served = 0;  // requests answered on it
+  // Set when the gate hands the connection on: the request's body has not
+  // all arrived (it is chunked, large, or awaits "100 Continue"), so the
+  // worker taking it will wait for the client.
+  bool bodyFollows = false;
 };
 
 struct GateSettings {

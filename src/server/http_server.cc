@@ -28,6 +28,11 @@ namespace {
 // happens in the gate.
 constexpr size_t kWorkers = 64;
 
+// Workers for requests whose body is still on its way when the head is
+// complete (uploads, chunked bodies): these wait for the client, so a
+// flood of slow bodies may hold all of these, never the workers above.
+constexpr size_t kBodyWorkers = 8;
+
 // Paths longer than this name nothing the program serves. Refusing them
 // early keeps the library's pattern matcher away from long inputs.
 constexpr size_t kMaxPath = 1024;
@@ -179,12 +184,14 @@ class GatedServer : public httplib::Server {
 
   bool run() {
     workers_ = std::make_unique<httplib::ThreadPool>(kWorkers);
+    bodyWorkers_ = std::make_unique<httplib::ThreadPool>(kBodyWorkers);
     gate_.start();
     const bool ok = listen_after_bind();
     // No new connection comes in now; the waiting ones are closed, and the
     // requests being served finish before the workers end.
     gate_.stop();
     workers_->shutdown();
+    bodyWorkers_->shutdown();
     return ok;
   }
 
@@ -195,8 +202,9 @@ class GatedServer : public httplib::Server {
   }
 
   void handOn(PendingConn c) {
+    httplib::ThreadPool& pool = c.bodyFollows ? *bodyWorkers_ : *workers_;
     auto conn = std::make_shared<PendingConn>(std::move(c));
-    workers_->enqueue([this, conn] { serveOne(std::move(*conn)); });
+    pool.enqueue([this, conn] { serveOne(std::move(*conn)); });
   }
 
   void serveOne(PendingConn c) {
@@ -220,6 +228,7 @@ class GatedServer : public httplib::Server {
 
   ConnectionGate gate_;
   std::unique_ptr<httplib::ThreadPool> workers_;
+  std::unique_ptr<httplib::ThreadPool> bodyWorkers_;
 };
 
 HttpServer::HttpServer() : svr_(std::make_unique<GatedServer>()) {

@@ -12,7 +12,8 @@
 // Connections wait for their request heads in a gate of their own
 // (server/conn_gate.h) rather than on a worker, so slow clients cannot
 // starve the page's requests, and heads beyond the limits never reach the
-// library.
+// library. A request whose body is still to come when its head is whole
+// (an upload, a chunked body) is served by a small pool of its own.
 #pragma once
 
 #include <httplib.h>

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,11 +75,61 @@ HttpServer* startServer(const GateSettings* gate) {
   s->handle("/api/state", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{}", "application/json");
   });
+  s->handle("/api/echo", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+  });
+  s->handleStream(
+      "/api/upload",
+      [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+        size_t got = 0;
+        read([&](const char*, size_t n) {
+          got += n;
+          return true;
+        });
+        res.set_content("got " + std::to_string(got), "text/plain");
+      },
+      uint64_t{1} << 30);
   std::thread([s] { (void)s->serve(); }).detach();
   return s;
 }
 
 std::string host(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+// Asks for /api/state five times while slow clients keep the server busy:
+// each answer must come within a second.
+void expectStateAnsweredPromptly(int port) {
+  for (int k = 0; k < 5; k++) {
+    const long long t0 = nowMs();
+    auto a = rawRequest(port, buildRequest("GET", "/api/state", host(port).c_str()), 3000);
+    const long long took = nowMs() - t0;
+    EXPECT_EQ(a.status, 200) << "request " << k;
+    EXPECT_LT(took, 1000) << "request " << k;
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+// Sends `step(fd, i)` to every connection every half second until stopped.
+class Trickle {
+ public:
+  Trickle(std::vector<int> fds, std::function<std::string(size_t)> step)
+      : fds_(std::move(fds)), thread_([this, step] {
+          for (size_t i = 0; !stop_; i++) {
+            const std::string piece = step(i);
+            for (int fd : fds_) ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+            for (int k = 0; k < 5 && !stop_; k++) std::this_thread::sleep_for(100ms);
+          }
+        }) {}
+  ~Trickle() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Slow clients hold no worker: with far more of them than there are
 // workers, each trickling its head a byte at a time, the page's own
@@ -93,26 +144,36 @@ TEST(ConnectionGate, SlowClientsDoNotHoldUpOtherRequests) {
     ASSERT_GE(fd, 0) << i;
     slow.push_back(fd);
   }
-  std::atomic<bool> stop{false};
-  std::thread trickle([&] {
-    const std::string head = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    for (size_t i = 0; !stop; i++) {
-      for (int fd : slow) ::send(fd, &head[i % head.size()], 1, MSG_NOSIGNAL);
-      for (int k = 0; k < 5 && !stop; k++) std::this_thread::sleep_for(100ms);
-    }
-  });
+  const std::string head = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  Trickle trickle(slow, [&](size_t i) { return std::string(1, head[i % head.size()]); });
   std::this_thread::sleep_for(1s);  // every slow client has begun its head
-  for (int k = 0; k < 5; k++) {
-    const long long t0 = nowMs();
-    auto a = rawRequest(port, buildRequest("GET", "/api/state", host(port).c_str()), 3000);
-    const long long took = nowMs() - t0;
-    EXPECT_EQ(a.status, 200) << "request " << k;
-    EXPECT_LT(took, 1000) << "request " << k;
-    std::this_thread::sleep_for(200ms);
+  expectStateAnsweredPromptly(port);
+}
+
+// Bodies that are still on their way when the head is complete (uploads,
+// chunked bodies) are read by workers of their own: far more slow bodies
+// than there are workers leave the page's requests unaffected.
+TEST(ConnectionGate, SlowBodiesDoNotHoldUpOtherRequests) {
+  HttpServer* server = startServer(nullptr);
+  ASSERT_NE(server, nullptr);
+  const int port = server->port();
+  std::vector<int> slow;
+  for (int i = 0; i < 100; i++) {
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0) << i;
+    const std::string head =
+        i % 2 == 0 ? "POST /api/echo HTTP/1.1\r\nHost: " + host(port) +
+                         "\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   : "POST /api/upload HTTP/1.1\r\nHost: " + host(port) +
+                         "\r\nContent-Length: 100000000\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    slow.push_back(fd);
   }
-  stop = true;
-  trickle.join();
-  for (int fd : slow) ::close(fd);
+  // One chunk of one byte per step: a chunked body and a declared one both
+  // take it as more of the body.
+  Trickle trickle(slow, [](size_t) { return std::string("1\r\nx\r\n"); });
+  std::this_thread::sleep_for(1s);
+  expectStateAnsweredPromptly(port);
 }
 
 // The head must arrive whole within its time from the first byte, and a
