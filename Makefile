@@ -2,9 +2,12 @@
 # `make test`. Both install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Test jobs: twice the cores, since the long tests (the program's exit rules,
+# the kill loop, the browser tests) mostly wait.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build run test unit bench fuzz wincheck clean
+.PHONY: all setup build run test unit bench fuzz wincheck package clean
 
 all: build
 
@@ -29,11 +32,20 @@ run: build $(DEMO)
 # The unit tests run a second time in a time zone far from UTC, because CI
 # runs in UTC and would hide a local-time mistake.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD) && TZ=Europe/Berlin ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && TZ=Europe/Berlin ctest --output-on-failure -j $(TEST_JOBS) -L unit
 
 unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
+# The Debian package pellumor_<version>_<arch>.deb, from a Release build of
+# its own (make test packs the build it has already made, and checks it).
+RELEASE ?= build-release
+package: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLUMOR_TESTS=OFF -DPELLUMOR_BENCH=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS) --target pellumor plm_package_files
+	@cd $(RELEASE) && cpack -B . >/dev/null
+	@ls $(RELEASE)/pellumor_*.deb
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
@@ -49,4 +61,4 @@ wincheck:
 	@bash scripts/wincheck.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RELEASE)

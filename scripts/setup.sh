@@ -9,7 +9,8 @@ packages=(
   g++ cmake ninja-build pkg-config make git zip
   libcpp-httplib-dev nlohmann-json3-dev libzip-dev libssl-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  chromium
+  chromium poppler-utils
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)

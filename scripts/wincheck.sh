@@ -13,10 +13,13 @@ for h in nlohmann fmt openssl httplib.h zip.h zipconf.h; do
   ln -s "/usr/include/$h" "$inc/$h"
 done
 for h in /usr/include/x86_64-linux-gnu/openssl/*; do ln -s "$h" "$inc/arch/openssl/"; done
+# The version comes from package.json, as in the real build.
+version=$(sed -n 's/^  "version": "\(.*\)",$/\1/p' package.json)
+[ -n "$version" ] || { echo "wincheck: no version in package.json"; exit 1; }
 failed=0
 for f in src/*/*.cc; do
   case "$f" in *_linux.cc) continue ;; esac
-  if ! "$cxx" -std=c++2b -fsyntax-only -Isrc -I"$inc" -I"$inc/arch" -DFMT_HEADER_ONLY "$f"; then
+  if ! "$cxx" -std=c++2b -fsyntax-only -Isrc -I"$inc" -I"$inc/arch" -DFMT_HEADER_ONLY -DPLM_VERSION="\"$version\"" "$f"; then
     echo "wincheck: $f does not compile for Windows"
     failed=1
   fi

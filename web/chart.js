@@ -224,6 +224,22 @@
   }
 
   const colorOf = (c) => (typeof c === 'string' && c.startsWith('--') ? css(c) : c);
+  // The tokens as the charts draw them, read once per theme: reading a
+  // computed style after the page changed would lay out the page again for
+  // every series of every drawing. Printing switches the theme attribute
+  // too, so paper gets its own reading.
+  const tokens = { theme: null, map: new Map() };
+  function tokenColor(c) {
+    if (typeof c !== 'string' || !c.startsWith('--')) return c;
+    const theme = document.documentElement.dataset.theme;
+    if (tokens.theme !== theme) {
+      tokens.theme = theme;
+      tokens.map.clear();
+    }
+    if (!tokens.map.has(c)) tokens.map.set(c, css(c));
+    return tokens.map.get(c);
+  }
+  const cssColor = (c) => (typeof c === 'string' && c.startsWith('--') ? `var(${c})` : c);
   const finiteOr = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
   // Appends a card with a chart of one value per night to `el` and returns
@@ -243,8 +259,10 @@
     const list = Array.isArray(nights) ? nights : [];
     const card = document.createElement('div');
     card.className = 'card bchart';
+    // A token stays a CSS variable in the legend, so that paper shows the
+    // light colours whatever the screen's theme.
     const legend = series.filter((s) => s.legend !== false).map((s) =>
-      `<span class="bc-key"><i class="bc-mark${s.line ? ' bc-line' : ''}" style="background:${esc(colorOf(s.color))}"></i>` +
+      `<span class="bc-key"><i class="bc-mark${s.line ? ' bc-line' : ''}" style="background:${esc(cssColor(s.color))}"></i>` +
       `${esc(s.label)}</span>`).join('');
     card.innerHTML = `<div class="bc-head"><h3>${esc(title)}</h3><div class="bc-legend">${legend}</div></div>` +
       '<div class="bc-box" dir="ltr"></div>';
@@ -271,8 +289,10 @@
     }
 
     const points = list.length < 60;
+    // Colours are read from the tokens at every drawing, so that a chart
+    // drawn again for paper takes the light ones.
     const useries = [{}, ...series.map((s) => {
-      const c = colorOf(s.color);
+      const c = () => tokenColor(s.color);
       if (s.line) {
         return {
           label: s.label, stroke: c, width: 2, spanGaps: true,
@@ -282,7 +302,11 @@
       return { label: s.label, stroke: c, fill: c, width: 0, paths: nightBars, points: { show: false } };
     })];
 
-    const ax = axisStyle();
+    const ax = Object.assign(axisStyle(), {
+      stroke: () => tokenColor('--muted'),
+      grid: { stroke: () => tokenColor('--grid'), width: 1 },
+      ticks: { stroke: () => tokenColor('--grid'), width: 1 },
+    });
     const tip = (idx) => {
       const d = list[idx];
       if (!d) return '';
@@ -370,5 +394,239 @@
     hideTip();
   }
 
+  // ------------------------------------------------------------------
+  // Printing. A chart is a picture of its screen size and colours, and
+  // paper is narrower than a screen and always light. So before the
+  // browser lays the page out for print, the main area takes the width of
+  // an A4 page less the 12 mm margins of the print style sheet, the light
+  // tokens apply whatever the theme, and every chart is drawn again at
+  // once as wide as its box; afterwards the screen is put back.
+  const PAPER_WIDTH = '186mm';
+  let printing = null;
+
+  function printCharts(on) {
+    if (!!printing === on) return;
+    const root = document.documentElement;
+    const main = document.getElementById('main');
+    if (on) {
+      printing = { theme: root.dataset.theme, style: main && main.getAttribute('style'), top: main ? main.scrollTop : 0 };
+      root.dataset.theme = 'light';
+      if (main) Object.assign(main.style, { width: PAPER_WIDTH, padding: '0', overflow: 'visible' });
+    } else {
+      // The theme may have been switched meanwhile: S knows the current one.
+      root.dataset.theme = S.theme || printing.theme;
+      if (main) {
+        if (printing.style === null) main.removeAttribute('style');
+        else main.setAttribute('style', printing.style);
+      }
+    }
+    for (const u of S.charts) {
+      const box = u.root && u.root.parentElement;
+      const w = box ? Math.floor(box.clientWidth) : 0;
+      try {
+        u.batch(() => u.setSize({ width: w > 0 ? w : u.width, height: u.height }));
+      } catch (e) { /* a chart already gone */ }
+    }
+    if (!on) {
+      if (main) main.scrollTop = printing.top;
+      printing = null;
+    }
+  }
+
+  window.addEventListener('beforeprint', () => printCharts(true));
+  window.addEventListener('afterprint', () => printCharts(false));
+
   expose({ tzDate, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
+
+  // ------------------------------------------------ curves of a night
+  // Shared by the night view and the views that draw a night's curves:
+  // the decoder of the curve text, event bands and one x-range for a group
+  // of charts.
+
+  const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+
+  // The bytes of a Base64 text. Uint8Array.fromBase64 is several times
+  // faster than a loop over atob where the browser has it.
+  function base64Bytes(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    const bin = atob(text);
+    const out = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+    return out;
+  }
+
+  // A curve's samples from their text form: little-endian 32-bit floats in
+  // Base64. A text that is not Base64, or whose length is no whole number
+  // of samples, yields the samples it holds (none for a broken text).
+  // decodeF32.calls counts the decoded texts, so that a benchmark can tell
+  // that zooming never decodes again.
+  function decodeF32(text) {
+    decodeF32.calls++;
+    if (typeof text !== 'string' || text === '') return new Float32Array(0);
+    let bytes;
+    try {
+      bytes = base64Bytes(text);
+    } catch (e) {
+      return new Float32Array(0);
+    }
+    const n = bytes.length >> 2;
+    if (littleEndian && bytes.byteOffset % 4 === 0) return new Float32Array(bytes.buffer, bytes.byteOffset, n);
+    const out = new Float32Array(n);
+    const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    for (let i = 0; i < n; i++) out[i] = dv.getFloat32(i * 4, true);
+    return out;
+  }
+  decodeF32.calls = 0;
+
+  // Event periods as bands behind the curves, over the full plot height:
+  // each from its start to its end, at least one device pixel wide, in the
+  // event's colour; `alpha(code)` gives the opacity, `want(code)` which
+  // events a chart shows. Only bands that overlap the visible range are
+  // drawn. Events are {t, d, k} as the night detail sends them.
+  function bandsPlugin(events, want, alpha) {
+    const list = (events || []).filter((e) => e && Number.isFinite(e.t) && want(e.k));
+    return {
+      hooks: {
+        drawClear: [(u) => {
+          if (!list.length) return;
+          const { ctx, bbox } = u;
+          const xmin = u.scales.x.min;
+          const xmax = u.scales.x.max;
+          const colors = {};
+          ctx.save();
+          ctx.beginPath();
+          ctx.rect(bbox.left, bbox.top, bbox.width, bbox.height);
+          ctx.clip();
+          for (const e of list) {
+            const end = e.t + (Number(e.d) > 0 ? Number(e.d) : 0);
+            if (end < xmin || e.t > xmax) continue;
+            const x0 = u.valToPos(e.t, 'x', true);
+            const x1 = u.valToPos(end, 'x', true);
+            if (!(e.k in colors)) colors[e.k] = css('--c-' + e.k);
+            ctx.fillStyle = colors[e.k];
+            ctx.globalAlpha = alpha(e.k);
+            ctx.fillRect(x0, bbox.top, Math.max(1, x1 - x0), bbox.height);
+          }
+          ctx.restore();
+        }],
+      },
+    };
+  }
+
+  // One visible x-range for a group of charts. A chart's own change of its
+  // x-scale (its setScale hook) is carried to the others; followers are
+  // set inside u.batch(), so that their hooks run at once and find the
+  // range they already show, instead of echoing it back a microtask later.
+  // `onChange(min, max)` hears every new range.
+  function xRangeGroup(onChange) {
+    const g = {
+      charts: [],
+      min: NaN,
+      max: NaN,
+      syncing: false,
+      // Sets the range on every chart of the group that does not show it.
+      set(min, max, from) {
+        g.min = min;
+        g.max = max;
+        g.syncing = true;
+        try {
+          for (const c of g.charts) {
+            if (c === from || shows(c, min, max)) continue;
+            c.batch(() => c.setScale('x', { min, max }));
+          }
+        } finally {
+          g.syncing = false;
+        }
+        if (onChange) onChange(min, max);
+      },
+      // The plugin that puts a chart into the group.
+      plugin() {
+        return {
+          hooks: {
+            init: [(u) => { g.charts.push(u); }],
+            setScale: [(u, key) => {
+              if (key !== 'x' || g.syncing) return;
+              const { min, max } = u.scales.x;
+              if (min == null || max == null || (near(min, g.min) && near(max, g.max))) return;
+              g.set(min, max, u);
+            }],
+            destroy: [(u) => {
+              const i = g.charts.indexOf(u);
+              if (i >= 0) g.charts.splice(i, 1);
+            }],
+          },
+        };
+      },
+    };
+    return g;
+  }
+
+  // The line of a long curve, as a series' `paths`: one pass over the
+  // visible points with plain arithmetic, each pixel column drawn as its
+  // first, lowest, highest and last value, the line broken at every gap.
+  // The library's own builder calls several functions per point, which
+  // shows on a night of flow at 25 samples a second. A data array may carry
+  // its values as a Float64Array in `.f64` (NaN for a gap), which is read
+  // faster than the array of numbers and nulls the library needs.
+  function columnPaths(u, sidx, idx0, idx1) {
+    const path = new Path2D();
+    const out = { stroke: path, fill: null, clip: null, flags: 0 };
+    const xs = u.data[0];
+    const ys = u.data[sidx].f64 || u.data[sidx];
+    const sx = u.scales.x;
+    const sy = u.scales[u.series[sidx].scale];
+    if (!(sx.max > sx.min) || !(sy.max > sy.min)) return out;
+    const { left, top, width, height } = u.bbox;
+    const kx = width / (sx.max - sx.min);
+    const ky = height / (sy.max - sy.min);
+    const xmin = sx.min;
+    const ymax = sy.max;
+    let col = NaN;
+    let first = 0;
+    let lo = 0;
+    let hi = 0;
+    let last = 0;
+    let open = false;
+    const emit = () => {
+      if (open) path.lineTo(col, first);
+      else {
+        path.moveTo(col, first);
+        open = true;
+      }
+      if (lo < first) path.lineTo(col, lo);
+      if (hi > lo) path.lineTo(col, hi);
+      if (last !== hi) path.lineTo(col, last);
+    };
+    for (let i = idx0; i <= idx1; i++) {
+      const y = ys[i];
+      if (y === null || y === undefined || y !== y) {
+        if (col === col) emit();
+        col = NaN;
+        open = false;
+        continue;
+      }
+      const px = Math.round(left + (xs[i] - xmin) * kx);
+      const py = top + (ymax - y) * ky;
+      if (px === col) {
+        if (py < lo) lo = py;
+        else if (py > hi) hi = py;
+        last = py;
+        continue;
+      }
+      if (col === col) emit();
+      col = px;
+      first = py;
+      lo = py;
+      hi = py;
+      last = py;
+    }
+    if (col === col) emit();
+    return out;
+  }
+
+  // Ranges closer than a millisecond are the same range.
+  const near = (a, b) => Math.abs(a - b) < 1e-3;
+  const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
+
+  expose({ decodeF32, bandsPlugin, xRangeGroup, columnPaths });
 })();

@@ -18,6 +18,8 @@
     mail: 'info@halvoratek.example',
     tel: '+49 30 23125400',
     telHref: 'tel:+493023125400',
+    // The postal address, as printed on the professional report.
+    address: 'Halvoratek GmbH · Beispielstraße 12 · 10115 Berlin · Deutschland',
   };
 
   const HELP = (() => {

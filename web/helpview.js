@@ -13,21 +13,32 @@
       `<pre class="logbox" id="logBox" dir="ltr" hidden></pre></div>` +
       `<div class="card" id="refCard"><h3>${esc(PURPOSE.tx('ref_title'))}</h3>${PURPOSE.refForm()}</div>` +
       `<div class="helptext">${HELP[S.lang] || HELP.de}</div></div>`;
-    $('#tourBtn', main).addEventListener('click', () => startTour(true));
-    $('#printBtn', main).addEventListener('click', () => window.print());
+    $('#tourBtn', main).addEventListener('click', () => startTour(true), { signal: life.signal });
+    $('#printBtn', main).addEventListener('click', () => window.print(), { signal: life.signal });
     PURPOSE.bindRefForm($('#refCard', main), () => toast('✓ ' + t('saved')));
-    $('#diagBtn', main).addEventListener('click', async () => {
+    // The log is fetched anew on every press and shown from its end, where
+    // the latest lines are.
+    const btn = $('#diagBtn', main);
+    btn.addEventListener('click', async () => {
       const box = $('#logBox', main);
+      btn.disabled = true;
+      let r = null;
       try {
-        const r = await life.api('/api/log');
-        const lines = Array.isArray(r.lines) ? r.lines : [];
-        box.textContent = ['Pellumor ' + (r.version || '')].concat(lines).join('\n');
-        box.hidden = false;
-        box.scrollTop = box.scrollHeight;
+        r = await life.api('/api/log');
       } catch (e) {
-        box.hidden = true;
+        r = null;
       }
-    });
+      if (!life.alive) return;
+      btn.disabled = false;
+      if (!r) {
+        box.hidden = true;
+        return;
+      }
+      const lines = Array.isArray(r.lines) ? r.lines.map(String) : [];
+      box.textContent = ['Pellumor ' + (r.version || '')].concat(lines).join('\n');
+      box.hidden = false;
+      box.scrollTop = box.scrollHeight;
+    }, { signal: life.signal });
   }
 
   defineView({

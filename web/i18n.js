@@ -158,6 +158,18 @@
       st_vt: 'Atemzugvolumen (mL)',
       st_mv: 'Atemminutenvolumen (L/min)',
       stats_note: 'Werte pro Nacht · AHI (gewichtet) = Σ Ereignisse / Σ Stunden',
+
+      // Device, import and help views.
+      ident_raw: 'Kennung – Rohwerte',
+      setting: 'Einstellung',
+      no_edf_files: 'keine EDF-Dateien',
+
+      // Night view
+      curves: 'Kurven der Nacht',
+      sessions_head: 'Sitzungen',
+      rr: 'Atemfrequenz',
+      vt: 'Atemzugvolumen',
+      bookmark_full: 'Eine Nacht kann höchstens 500 Lesezeichen haben.',
     },
 
     en: {
@@ -312,6 +324,18 @@
       st_vt: 'Tidal Vol. (mL)',
       st_mv: 'Minute Vent. (L/min)',
       stats_note: 'per-night values · AHI (weighted) = Σ events / Σ hours',
+
+      // Device, import and help views.
+      ident_raw: 'Identification raw',
+      setting: 'Setting',
+      no_edf_files: 'no EDF files',
+
+      // Night view
+      curves: 'Curves of the night',
+      sessions_head: 'Sessions',
+      rr: 'Respiratory rate',
+      vt: 'Tidal volume',
+      bookmark_full: 'A night can have at most 500 bookmarks.',
     },
 
     fa: {
@@ -466,6 +490,18 @@
       st_vt: 'حجم جاری (mL)',
       st_mv: 'تهویهٔ دقیقه‌ای (L/min)',
       stats_note: 'مقادیر هر شب · AHI (وزن‌دار) = Σ رویدادها / Σ ساعت‌ها',
+
+      // Device, import and help views.
+      ident_raw: 'مقادیر خام شناسهٔ دستگاه',
+      setting: 'تنظیم',
+      no_edf_files: 'هیچ فایل EDF پیدا نشد',
+
+      // Night view
+      curves: 'منحنی‌های شب',
+      sessions_head: 'جلسه‌ها',
+      rr: 'تعداد تنفس',
+      vt: 'حجم جاری',
+      bookmark_full: 'هر شب حداکثر 500 نشانک می‌تواند داشته باشد.',
     },
   };
 

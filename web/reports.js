@@ -1,20 +1,859 @@
-// The patient report ("My report") and the professional report. Until the
-// reports are written their views show the title alone.
+// The patient report ("My report") and the professional report: a chosen
+// period of nights summarised from the day summaries the shell holds, laid
+// out for the screen and for A4 paper. Both only show and explain figures;
+// nothing here grades a value.
 (() => {
   'use strict';
 
-  // The reports' own texts, one table per language.
-  const RT = { de: {}, en: {}, fa: {} };
+  // ---------------------------------------------------------------- texts
+
+  // The reports' own texts, one table per language with the same keys.
+  // "gi" holds the term/explanation pairs of the general-information card,
+  // "method" the numbered definitions of the professional report.
+  const RT = {
+    de: {
+      nav_report: 'Mein Bericht',
+      nav_doctor: 'Fachbericht',
+      period: 'Zeitraum',
+      days_n: '{n} Tage',
+      all: 'Alle',
+      created: 'Erstellt',
+      profile: 'Profil',
+      born: 'geb.',
+      device: 'Gerät',
+      sn: 'SN',
+      mode: 'Modus',
+      p_title: 'Meine Gerätedaten',
+      p_sub: 'Was mein Atemtherapiegerät im gewählten Zeitraum gespeichert hat',
+      t_use: 'Nutzung',
+      t_ahi: 'Atmung (AHI)',
+      t_leak: 'Leckage (95. Perzentil)',
+      t_press: 'Druck',
+      use_s: '{c} % der Nächte mit mindestens 4 Stunden',
+      use_avg: 'Ø\u00a0{h} pro Nacht mit Nutzung',
+      ahi_s: 'Ereignisse pro Stunde im Durchschnitt',
+      leak_s: '95 % der Zeit unter diesem Wert (L/min)',
+      press_s: 'Druck im Mittel, 95 % unter {p} cmH₂O',
+      gi: [
+        ['Nutzung', 'Die Zeit, in der das Gerät lief und die Maske getragen wurde, in Stunden und Minuten pro Nacht. Krankenkassen und andere Kostenträger achten oft auf den Anteil der Nächte mit mindestens 4 Stunden Nutzung.'],
+        ['AHI', 'Der Apnoe-Hypopnoe-Index zählt Atemaussetzer (Apnoen) und Phasen flacher Atmung (Hypopnoen) pro Stunde. Die Fachliteratur beschreibt Grenzen von 5, 15 und 30 pro Stunde, um eine Schlafapnoe bei der Diagnose ohne Therapiegerät einzustufen. Die Werte eines Therapiegeräts deutet allein die behandelnde Ärztin oder der behandelnde Arzt.'],
+        ['Leckage', 'Luft, die ungewollt entweicht, meist am Rand der Maske oder durch den geöffneten Mund. Sie hängt zum Beispiel von Maskenart, Größe und Sitz der Maske, der Schlafposition und dem Druck ab.'],
+        ['Druck', 'Der Luftdruck, mit dem das Gerät die Atemwege offen hält, in cmH₂O. Wie das Gerät eingestellt wird, legt allein die Ärztin oder der Arzt fest.'],
+      ],
+      p_chart_use: 'Nutzung pro Nacht (Stunden)',
+      p_chart_ahi: 'AHI pro Nacht (/h)',
+      p_foot: 'Dieser Bericht zeigt gespeicherte Gerätedaten. Er enthält keine Bewertung, keine Diagnose und keine Therapieempfehlung.',
+      d_title: 'Datenbericht für Fachpersonal – Gerätedaten CPAP/BiPAP',
+      d_sub: 'Zusammenstellung der auf der SD-Karte gespeicherten Therapiedaten',
+      s_comp: 'Nutzung / Compliance',
+      s_eff: 'Atmungsereignisse',
+      s_leak: 'Leckage',
+      s_press: 'Druck',
+      s_resp: 'Atmung',
+      s_ox: 'Oxymetrie',
+      s_dev: 'Gerät und Einstellungen',
+      s_chg: 'Einstellungsänderungen im Zeitraum',
+      s_night: 'Nächte im Einzelnen',
+      s_trend: 'Verläufe',
+      s_quality: 'Datenqualität',
+      s_method: 'Methoden und Definitionen',
+      k_days: 'Kalendertage',
+      k_used: 'Nächte mit Nutzung',
+      k_comp: 'Nächte ≥ 4 h',
+      k_avg_all: 'Ø Nutzung pro Kalendertag',
+      k_avg_used: 'Ø Nutzung pro Nacht mit Nutzung',
+      k_med: 'Median der Nutzung (Nächte mit Nutzung)',
+      k_total: 'Nutzung gesamt',
+      k_ahi: 'AHI (stundengewichtet)',
+      k_ahi_med: 'Median des nächtlichen AHI',
+      k_ahi_max: 'Höchster nächtlicher AHI',
+      k_oai: 'OAI (obstruktive Apnoen)',
+      k_cai: 'CAI (zentrale Apnoen)',
+      k_hi: 'HI (Hypopnoen)',
+      k_uai: 'UAI (nicht zugeordnete Apnoen)',
+      k_rerai: 'RERA-Index',
+      k_csr: 'Cheyne-Stokes-Atmung (Minuten / Nächte)',
+      k_leak_med: 'Leckage Median',
+      k_leak_p95: 'Leckage 95. Perzentil',
+      k_leak_max: 'Höchstes nächtliches 95. Perzentil',
+      k_leak_over: 'Zeit über der Zählgrenze {l} L/min',
+      k_p_med: 'Druck / IPAP Median',
+      k_p_p95: 'Druck / IPAP 95. Perzentil',
+      k_p_max: 'Druck / IPAP Maximum',
+      k_e_med: 'EPAP Median',
+      k_e_p95: 'EPAP 95. Perzentil',
+      k_rr: 'Atemfrequenz (Median)',
+      k_vt: 'Atemzugvolumen (Median)',
+      k_mv: 'Atemminutenvolumen (Median)',
+      k_spo2_mean: 'SpO₂ Mittelwert',
+      k_spo2_min: 'SpO₂ Minimum',
+      k_t90: 'Zeit mit SpO₂ < 90 %',
+      k_pulse: 'Puls (Median)',
+      q_detail: 'Nächte mit Detaildaten (DATALOG)',
+      q_str: 'Nächte nur mit Tageswerten (STR.edf)',
+      q_warn: 'Hinweise beim Einlesen',
+      th_date: 'Datum',
+      th_h: 'Nutzung',
+      th_ahi: 'AHI',
+      th_leak: 'Leck p95',
+      th_p: 'P p95',
+      th_e: 'EPAP p95',
+      th_spo2: 'SpO₂ min',
+      th_src: 'Quelle',
+      none: 'keine',
+      no_ox: 'Keine Oxymetriedaten im Zeitraum.',
+      method: [
+        'Therapietag: von 12:00 Uhr bis 12:00 Uhr des Folgetags; er trägt das Datum seines Beginns. Eine Sitzung, die vor 12:00 Uhr beginnt, gehört zum Vortag.',
+        'Compliance: Zahl der Nächte mit mindestens 4 Stunden Nutzung geteilt durch alle Kalendertage des Zeitraums; Tage ohne Daten zählen als Tage ohne Nutzung.',
+        'AHI: (OA + CA + H + UA) pro Stunde Nutzung; für Nächte mit Detaildaten aus den Ereignis-Annotationen, sonst der vom Gerät gespeicherte AHI. Der AHI des Zeitraums ist nach Nutzungsstunden gewichtet.',
+        'Ereignisse: so, wie das Gerät sie erkannt hat, ohne Nachauswertung. RERA werden getrennt aufgeführt und gehen nicht in den AHI ein. Die Indizes je Ereignisart und die Cheyne-Stokes-Minuten stammen nur aus Nächten mit Detaildaten.',
+        'Leckage: Werte in L/s werden in L/min umgerechnet (× 60). Mediane und Perzentile durch lineare Interpolation zwischen den nächstgelegenen Rängen. Die Zeit über {l} L/min ist eine feste Zählgrenze, keine Bewertung.',
+        'Einheiten: Druck in cmH₂O, Atemzugvolumen in mL (Werte in L × 1000). Die Werte des Zeitraums für Leckage, Druck und Atmung sind nach Nutzungsstunden gewichtete Mittel der nächtlichen Werte.',
+        'Tageswerte: Wo STR.edf eigene Werte des Geräts enthält (Median, 95. Perzentil, Maximum), werden diese übernommen; die aus den Kurven berechneten Werte zeigt die Nachtansicht daneben. Die Nutzung ist die Vereinigung der Sitzungszeiten; Überlappungen zählen einmal.',
+        'SpO₂ und Puls: Werte ≤ 0 (Sensor ohne Signal) werden ausgeschlossen.',
+        'Datenquelle: die SD-Karte des Geräts (DATALOG und STR.edf), nur lesend; alle Werte werden lokal auf diesem Computer berechnet.',
+      ],
+      d_foot: 'Automatisch erstellte Zusammenstellung gespeicherter Gerätedaten ohne Bewertung. Die Interpretation liegt bei der behandelnden Ärztin oder dem behandelnden Arzt.',
+      print: 'Drucken',
+    },
+    en: {
+      nav_report: 'My report',
+      nav_doctor: 'Professional report',
+      period: 'Period',
+      days_n: '{n} days',
+      all: 'All',
+      created: 'Created',
+      profile: 'Profile',
+      born: 'born',
+      device: 'Device',
+      sn: 'SN',
+      mode: 'Mode',
+      p_title: 'My device data',
+      p_sub: 'What my breathing therapy device stored in the chosen period',
+      t_use: 'Usage',
+      t_ahi: 'Breathing (AHI)',
+      t_leak: 'Leak (95th percentile)',
+      t_press: 'Pressure',
+      use_s: '{c} % of nights with at least 4 hours',
+      use_avg: 'avg {h} per night of use',
+      ahi_s: 'events per hour on average',
+      leak_s: '95 % of the time below this value (L/min)',
+      press_s: 'avg pressure, 95 % below {p} cmH₂O',
+      gi: [
+        ['Usage', 'The time during which the device ran and the mask was worn, in hours and minutes per night. Health insurers and other payers often look at the share of nights with at least 4 hours of use.'],
+        ['AHI', 'The apnea-hypopnea index counts pauses in breathing (apneas) and periods of shallow breathing (hypopneas) per hour. The medical literature describes limits of 5, 15 and 30 per hour for grading sleep apnea at diagnosis, without a therapy device. The values of a therapy device are interpreted by the treating physician alone.'],
+        ['Leak', 'Air that escapes unintentionally, usually at the edge of the mask or through an open mouth. It depends, for example, on the type, size and fit of the mask, the sleeping position and the pressure.'],
+        ['Pressure', 'The air pressure with which the device keeps the airway open, in cmH₂O. How the device is set is decided by the physician alone.'],
+      ],
+      p_chart_use: 'Usage per night (hours)',
+      p_chart_ahi: 'AHI per night (/h)',
+      p_foot: 'This report shows stored device data. It contains no assessment, no diagnosis and no therapy recommendation.',
+      d_title: 'Data report for professionals – CPAP/BiPAP device data',
+      d_sub: 'A compilation of the therapy data stored on the SD card',
+      s_comp: 'Usage / compliance',
+      s_eff: 'Breathing events',
+      s_leak: 'Leak',
+      s_press: 'Pressure',
+      s_resp: 'Respiration',
+      s_ox: 'Oximetry',
+      s_dev: 'Device and settings',
+      s_chg: 'Setting changes in period',
+      s_night: 'Nights in detail',
+      s_trend: 'Trends',
+      s_quality: 'Data quality',
+      s_method: 'Methods and definitions',
+      k_days: 'Calendar days',
+      k_used: 'Nights with use',
+      k_comp: 'Nights ≥ 4 h',
+      k_avg_all: 'Average use per calendar day',
+      k_avg_used: 'Average use per night of use',
+      k_med: 'Median use (nights with use)',
+      k_total: 'Total use',
+      k_ahi: 'AHI (hour-weighted)',
+      k_ahi_med: 'Median nightly AHI',
+      k_ahi_max: 'Highest nightly AHI',
+      k_oai: 'OAI (obstructive apneas)',
+      k_cai: 'CAI (central apneas)',
+      k_hi: 'HI (hypopneas)',
+      k_uai: 'UAI (unclassified apneas)',
+      k_rerai: 'RERA index',
+      k_csr: 'Cheyne-Stokes respiration (minutes / nights)',
+      k_leak_med: 'Leak median',
+      k_leak_p95: 'Leak 95th percentile',
+      k_leak_max: 'Highest nightly 95th percentile',
+      k_leak_over: 'Time above the counting limit of {l} L/min',
+      k_p_med: 'Pressure / IPAP median',
+      k_p_p95: 'Pressure / IPAP 95th percentile',
+      k_p_max: 'Pressure / IPAP maximum',
+      k_e_med: 'EPAP median',
+      k_e_p95: 'EPAP 95th percentile',
+      k_rr: 'Respiratory rate (median)',
+      k_vt: 'Tidal volume (median)',
+      k_mv: 'Minute ventilation (median)',
+      k_spo2_mean: 'SpO₂ mean',
+      k_spo2_min: 'SpO₂ minimum',
+      k_t90: 'Time with SpO₂ < 90 %',
+      k_pulse: 'Pulse (median)',
+      q_detail: 'Nights with detail data (DATALOG)',
+      q_str: 'Nights with daily values only (STR.edf)',
+      q_warn: 'Notes from reading the data',
+      th_date: 'Date',
+      th_h: 'Usage',
+      th_ahi: 'AHI',
+      th_leak: 'Leak p95',
+      th_p: 'P p95',
+      th_e: 'EPAP p95',
+      th_spo2: 'SpO₂ min',
+      th_src: 'Source',
+      none: 'none',
+      no_ox: 'No oximetry data in period.',
+      method: [
+        'Therapy day: from 12:00 noon to 12:00 noon of the next day, dated by its start. A session that begins before noon belongs to the previous day.',
+        'Compliance: the number of nights with at least 4 hours of use divided by all calendar days of the period; days without data count as days without use.',
+        'AHI: (OA + CA + H + UA) per hour of use; from the event annotations for nights with detail data, otherwise the AHI stored by the device. The AHI of the period is weighted by the hours of use.',
+        'Events: as detected by the device, not re-scored. RERAs are listed separately and are not part of the AHI. The indices per event type and the Cheyne-Stokes minutes come from nights with detail data only.',
+        'Leak: values in L/s are converted to L/min (× 60). Medians and percentiles by linear interpolation between the closest ranks. The time above {l} L/min is a fixed counting limit, not an assessment.',
+        'Units: pressure in cmH₂O, tidal volume in mL (values in L × 1000). The period\'s figures for leak, pressure and respiration are means of the nightly values, weighted by the hours of use.',
+        'SpO₂ and pulse: values ≤ 0 (sensor without signal) are excluded.',
+        'Data source: the device\'s SD card (DATALOG and STR.edf), read only; every figure is computed locally on this computer.',
+        'Daily values: where STR.edf holds the device\'s own figures (median, 95th percentile, maximum), they are used; the night view shows the figures computed from the curves beside them. Usage is the union of the session times; overlaps count once.',
+      ],
+      d_foot: 'An automatically generated compilation of stored device data, without assessment. Its interpretation lies with the treating physician.',
+      print: 'Print',
+    },
+    fa: {
+      nav_report: 'گزارش من',
+      nav_doctor: 'گزارش تخصصی',
+      period: 'بازهٔ زمانی',
+      days_n: '{n} روز',
+      all: 'همه',
+      created: 'تاریخ تهیه',
+      profile: 'نمایه',
+      born: 'متولد',
+      device: 'دستگاه',
+      sn: 'SN',
+      mode: 'حالت',
+      p_title: 'داده‌های دستگاه من',
+      p_sub: 'آنچه دستگاه درمان تنفسی من در بازهٔ انتخاب‌شده ذخیره کرده است',
+      t_use: 'استفاده',
+      t_ahi: 'تنفس (AHI)',
+      t_leak: 'نشتی (صدک 95)',
+      t_press: 'فشار',
+      use_s: '{c} درصد از شب‌ها با دست‌کم 4 ساعت استفاده',
+      use_avg: 'به‌طور میانگین {h} در هر شب استفاده',
+      ahi_s: 'میانگین رویدادها در هر ساعت',
+      leak_s: 'در 95 درصد از زمان کمتر از این مقدار \u2066(L/min)\u2069',
+      press_s: 'فشار میانگین؛ در 95 درصد از زمان کمتر از \u2066{p} cmH₂O\u2069',
+      gi: [
+        ['استفاده', 'مدت زمانی که دستگاه کار کرده و ماسک بر صورت بوده است، به ساعت و دقیقه در هر شب. بیمه‌ها و دیگر پرداخت‌کنندگان هزینه اغلب به سهم شب‌هایی نگاه می‌کنند که دست‌کم 4 ساعت استفاده داشته‌اند.'],
+        ['AHI', 'شاخص آپنه-هیپوپنه، وقفه‌های تنفسی (آپنه) و دوره‌های تنفس سطحی (هیپوپنه) را در هر ساعت می‌شمارد. منابع پزشکی مرزهای 5، 15 و 30 در ساعت را برای درجه‌بندی آپنهٔ خواب هنگام تشخیص، بدون دستگاه درمانی، شرح می‌دهند. مقادیر دستگاه درمانی را فقط پزشک معالج تفسیر می‌کند.'],
+        ['نشتی', 'هوایی که ناخواسته خارج می‌شود، بیشتر از لبهٔ ماسک یا از راه دهانِ باز. نشتی برای نمونه به نوع، اندازه و جای‌گیری ماسک، وضعیت خواب و فشار بستگی دارد.'],
+        ['فشار', 'فشار هوایی که دستگاه با آن راه هوایی را باز نگه می‌دارد، برحسب cmH₂O. تنظیم دستگاه را فقط پزشک تعیین می‌کند.'],
+      ],
+      p_chart_use: 'استفاده در هر شب (ساعت)',
+      p_chart_ahi: 'AHI در هر شب \u2066(/h)\u2069',
+      p_foot: 'این گزارش داده‌های ذخیره‌شدهٔ دستگاه را نشان می‌دهد و هیچ ارزیابی، تشخیص یا توصیهٔ درمانی در بر ندارد.',
+      d_title: 'گزارش داده برای متخصصان – داده‌های دستگاه CPAP/BiPAP',
+      d_sub: 'گردآوری داده‌های درمانی ذخیره‌شده روی کارت SD',
+      s_comp: 'استفاده / پایبندی به درمان',
+      s_eff: 'رویدادهای تنفسی',
+      s_leak: 'نشتی',
+      s_press: 'فشار',
+      s_resp: 'تنفس',
+      s_ox: 'اکسی‌متری',
+      s_dev: 'دستگاه و تنظیمات',
+      s_chg: 'تغییرات تنظیمات در این بازه',
+      s_night: 'شب‌ها به تفکیک',
+      s_trend: 'روندها',
+      s_quality: 'کیفیت داده‌ها',
+      s_method: 'روش‌ها و تعریف‌ها',
+      k_days: 'روزهای تقویمی',
+      k_used: 'شب‌های دارای استفاده',
+      k_comp: 'شب‌های دارای دست‌کم 4 ساعت استفاده',
+      k_avg_all: 'میانگین استفاده در هر روز تقویمی',
+      k_avg_used: 'میانگین استفاده در هر شب استفاده',
+      k_med: 'میانهٔ استفاده (شب‌های دارای استفاده)',
+      k_total: 'کل استفاده',
+      k_ahi: 'AHI (وزن‌دهی‌شده با ساعت استفاده)',
+      k_ahi_med: 'میانهٔ AHI شبانه',
+      k_ahi_max: 'بیشترین AHI شبانه',
+      k_oai: 'OAI (آپنه‌های انسدادی)',
+      k_cai: 'CAI (آپنه‌های مرکزی)',
+      k_hi: 'HI (هیپوپنه‌ها)',
+      k_uai: 'UAI (آپنه‌های نامشخص)',
+      k_rerai: 'شاخص RERA',
+      k_csr: 'تنفس چین-استوکس (دقیقه / شب‌ها)',
+      k_leak_med: 'میانهٔ نشتی',
+      k_leak_p95: 'صدک 95 نشتی',
+      k_leak_max: 'بیشترین صدک 95 شبانه',
+      k_leak_over: 'زمان بالاتر از حد شمارش \u2066{l} L/min\u2069',
+      k_p_med: 'میانهٔ فشار / IPAP',
+      k_p_p95: 'صدک 95 فشار / IPAP',
+      k_p_max: 'بیشینهٔ فشار / IPAP',
+      k_e_med: 'میانهٔ EPAP',
+      k_e_p95: 'صدک 95 EPAP',
+      k_rr: 'تعداد تنفس (میانه)',
+      k_vt: 'حجم جاری (میانه)',
+      k_mv: 'تهویهٔ دقیقه‌ای (میانه)',
+      k_spo2_mean: 'میانگین SpO₂',
+      k_spo2_min: 'کمینهٔ SpO₂',
+      k_t90: 'زمان با SpO₂ کمتر از 90 درصد',
+      k_pulse: 'نبض (میانه)',
+      q_detail: 'شب‌های دارای دادهٔ جزئی (DATALOG)',
+      q_str: 'شب‌هایی فقط با مقادیر روزانه (STR.edf)',
+      q_warn: 'پیام‌های هنگام خواندن داده‌ها',
+      th_date: 'تاریخ',
+      th_h: 'استفاده',
+      th_ahi: 'AHI',
+      th_leak: 'نشتی p95',
+      th_p: 'P p95',
+      th_e: 'EPAP p95',
+      th_spo2: 'SpO₂ min',
+      th_src: 'منبع',
+      none: 'هیچ',
+      no_ox: 'در این بازه دادهٔ اکسی‌متری وجود ندارد.',
+      method: [
+        'روز درمان: از ساعت 12:00 ظهر تا 12:00 ظهر روز بعد، با تاریخِ روز آغاز. جلسه‌ای که پیش از 12:00 آغاز شود، به روز قبل تعلق دارد.',
+        'پایبندی به درمان: تعداد شب‌های دارای دست‌کم 4 ساعت استفاده، تقسیم بر همهٔ روزهای تقویمی بازه؛ روزهای بدون داده، روز بدون استفاده شمرده می‌شوند.',
+        'AHI: \u2066(OA + CA + H + UA)\u2069 در هر ساعت استفاده؛ برای شب‌های دارای دادهٔ جزئی از یادداشت‌های رویداد، و در غیر این صورت AHI ذخیره‌شده در دستگاه. AHI بازه با ساعت‌های استفاده وزن‌دهی می‌شود.',
+        'رویدادها: همان‌گونه که دستگاه تشخیص داده است، بدون امتیازدهی دوباره. RERAها جداگانه آمده‌اند و در AHI به حساب نمی‌آیند. شاخص هر نوع رویداد و دقیقه‌های چین-استوکس فقط از شب‌های دارای دادهٔ جزئی می‌آیند.',
+        'نشتی: مقادیر L/s به L/min تبدیل می‌شوند (\u2066× 60\u2069). میانه‌ها و صدک‌ها با درون‌یابی خطی میان نزدیک‌ترین رتبه‌ها. زمان بالاتر از \u2066{l} L/min\u2069 یک حد شمارش ثابت است، نه ارزیابی.',
+        'یکاها: فشار برحسب cmH₂O، حجم جاری برحسب mL (مقادیر لیتری \u2066× 1000\u2069). مقادیر بازه برای نشتی، فشار و تنفس، میانگین مقادیر شبانه با وزن ساعت‌های استفاده‌اند.',
+        'SpO₂ و نبض: مقادیر \u2066≤ 0\u2069 (حسگر بدون سیگنال) کنار گذاشته می‌شوند.',
+        'منبع داده: کارت SD دستگاه (DATALOG و STR.edf)، فقط خواندنی؛ همهٔ مقادیر به‌صورت محلی روی همین رایانه محاسبه می‌شوند.',
+        'مقادیر روزانه: هر جا STR.edf مقادیر خود دستگاه را دارد (میانه، صدک 95، بیشینه)، همان‌ها به کار می‌روند؛ نمای شب مقادیر محاسبه‌شده از منحنی‌ها را کنارشان نشان می‌دهد. مدت استفاده اجتماع زمان‌های جلسه‌هاست و هم‌پوشانی‌ها یک بار شمرده می‌شوند.',
+      ],
+      d_foot: 'این گردآوری خودکارِ داده‌های ذخیره‌شدهٔ دستگاه است و هیچ ارزیابی‌ای در بر ندارد. تفسیر آن بر عهدهٔ پزشک معالج است.',
+      print: 'چاپ',
+    },
+  };
 
   // A report text: current language, else German, else the key.
   const rt = (key, vars) => lookup([RT[S.lang], RT.de], key, vars);
+  // The tables themselves, for the tests of their keys.
+  Object.defineProperty(rt, 'table', { value: RT });
 
-  function renderPatientReport(main) {
-    main.innerHTML = viewHead(t('nav_report'));
+  // ------------------------------------------------------------- figures
+
+  const DAY = 86400;
+  const PERIODS = [7, 30, 90, 365, 'all'];
+  const num = (v) => typeof v === 'number' && Number.isFinite(v);
+  const leakLimit = () => (typeof KB !== 'undefined' && num(KB.LEAK_LINE) ? KB.LEAK_LINE : 24);
+
+  // The stored period, shared by both reports.
+  function periodChoice() {
+    const v = store.get('rp', 30);
+    return PERIODS.includes(v) ? v : 30;
   }
 
-  function renderDoctorReport(main) {
-    main.innerHTML = viewHead(t('nav_doctor'));
+  // The period up to the last loaded night (not today), with its calendar
+  // days from `from` to `to`, both included: nights missing in between are
+  // calendar days without use.
+  function periodDays(choice, days) {
+    const c = PERIODS.includes(choice) ? choice : periodChoice();
+    const list = (Array.isArray(days) ? days : S.days || []).filter((d) => d && Number.isFinite(dayTs(d.date)))
+      .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    if (!list.length) return { choice: c, from: '', to: '', days: [], cal: 0 };
+    const to = list[list.length - 1].date;
+    const from = c === 'all' ? list[0].date : tsDay(dayTs(to) - (c - 1) * DAY);
+    const inside = list.filter((d) => d.date >= from && d.date <= to);
+    return { choice: c, from, to, days: inside, cal: Math.round((dayTs(to) - dayTs(from)) / DAY) + 1 };
+  }
+
+  // A night's statistic of a channel, or nothing. Nights known only from
+  // STR.edf carry the device's own figures with no samples counted (n 0);
+  // a record of zeros alone stands for a channel without any sample.
+  function stat(d, key) {
+    const s = d.stats && d.stats[key];
+    if (!s || typeof s !== 'object') return null;
+    if (!(s.n > 0) && !s.med && !s.p95 && !s.max && !s.min && !s.mean) return null;
+    return s;
+  }
+
+  const statVal = (d, key, field) => {
+    const s = stat(d, key);
+    return s && num(s[field]) ? s[field] : null;
+  };
+
+  // Oximetry and pulse come from curves only: they need samples.
+  const sampled = (d, key) => {
+    const s = d.stats && d.stats[key];
+    return s && typeof s === 'object' && s.n > 0 ? s : null;
+  };
+
+  const idxVal = (d, key) => (d.idx && num(d.idx[key]) ? d.idx[key] : null);
+  const count = (d, code) => (d.counts && num(d.counts[code]) ? d.counts[code] : 0);
+  const ahiOf = (d) => (num(d.ahi) && d.ahi >= 0 ? d.ahi : null);
+
+  // The median of the reports: the values present, sorted, interpolated
+  // linearly at rank (count − 1) / 2. (The overview has its own.)
+  function rankMedian(values) {
+    const v = values.filter(num).sort((a, b) => a - b);
+    if (!v.length) return null;
+    const r = (v.length - 1) / 2;
+    const lo = Math.floor(r);
+    return lo + 1 < v.length ? v[lo] + (r - lo) * (v[lo + 1] - v[lo]) : v[lo];
+  }
+
+  // The mean of a value weighted by each night's hours; nights without the
+  // value or without use are left out.
+  function weighted(nights, get) {
+    let sum = 0;
+    let hours = 0;
+    for (const d of nights) {
+      const v = get(d);
+      if (!num(v) || !(d.hours > 0)) continue;
+      sum += v * d.hours;
+      hours += d.hours;
+    }
+    return hours > 0 ? sum / hours : null;
+  }
+
+  function highest(nights, get) {
+    let m = null;
+    for (const d of nights) {
+      const v = get(d);
+      if (num(v) && (m === null || v > m)) m = v;
+    }
+    return m;
+  }
+
+  // Every figure of a period (an object from periodDays, or a list of
+  // nights whose calendar days run from its first to its last date).
+  function aggregate(period) {
+    let p = period;
+    if (Array.isArray(p)) {
+      const ds = p.filter((d) => d && Number.isFinite(dayTs(d.date)));
+      p = { days: ds, cal: ds.length ? Math.round((dayTs(ds[ds.length - 1].date) - dayTs(ds[0].date)) / DAY) + 1 : 0 };
+    }
+    const days = (p && Array.isArray(p.days) ? p.days : []).filter((d) => d && typeof d === 'object');
+    const cal = p && num(p.cal) && p.cal > 0 ? p.cal : 0;
+    const used = days.filter((d) => num(d.hours) && d.hours > 0);
+    const det = used.filter((d) => d.source === 'detail');
+    const H = used.reduce((a, d) => a + d.hours, 0);
+    const Hd = det.reduce((a, d) => a + d.hours, 0);
+    const rated = used.filter((d) => ahiOf(d) !== null);
+    const rate = (code) => (Hd > 0 ? det.reduce((a, d) => a + count(d, code), 0) / Hd : null);
+    const withSpo2 = det.filter((d) => sampled(d, 'spo2') && num(sampled(d, 'spo2').mean));
+    const lowest = det.map((d) => sampled(d, 'spo2')).filter((s) => s && num(s.min)).map((s) => s.min);
+    return {
+      cal,
+      used: used.length,
+      comp: days.filter((d) => num(d.hours) && d.hours >= 4).length,
+      H,
+      avgAll: cal > 0 ? H / cal : null,
+      avgUsed: used.length ? H / used.length : null,
+      medUsed: rankMedian(used.map((d) => d.hours)),
+      ahi: weighted(rated, ahiOf),
+      ahiMed: rankMedian(rated.map(ahiOf)),
+      ahiMax: highest(rated, ahiOf),
+      oai: rate('OA'),
+      cai: rate('CA'),
+      hi: rate('H'),
+      uai: rate('UA'),
+      rerai: rate('RERA'),
+      csr: det.length ? det.reduce((a, d) => a + (num(d.csrMin) ? d.csrMin : 0), 0) : null,
+      csrN: det.filter((d) => num(d.csrMin) && d.csrMin > 0).length,
+      leakMed: weighted(used, (d) => statVal(d, 'leak', 'med')),
+      leakP95: weighted(used, (d) => statVal(d, 'leak', 'p95')),
+      leakMax: highest(used, (d) => statVal(d, 'leak', 'p95')),
+      leakOver: weighted(det, (d) => idxVal(d, 'LeakOver%')),
+      pMed: weighted(used, (d) => statVal(d, 'press', 'med')),
+      pP95: weighted(used, (d) => statVal(d, 'press', 'p95')),
+      pMax: highest(used, (d) => statVal(d, 'press', 'max')),
+      eMed: weighted(used, (d) => statVal(d, 'epap', 'med')),
+      eP95: weighted(used, (d) => statVal(d, 'epap', 'p95')),
+      rr: weighted(used, (d) => statVal(d, 'rr', 'med')),
+      vt: weighted(used, (d) => statVal(d, 'vt', 'med')),
+      mv: weighted(used, (d) => statVal(d, 'mv', 'med')),
+      spo2Mean: weighted(withSpo2, (d) => sampled(d, 'spo2').mean),
+      spo2Min: lowest.length ? Math.min(...lowest) : null,
+      t90: weighted(withSpo2, (d) => idxVal(d, 'SpO2<90%')),
+      pulse: weighted(det, (d) => (sampled(d, 'pulse') && num(sampled(d, 'pulse').med) ? sampled(d, 'pulse').med : null)),
+      nDet: det.length,
+      nStr: used.length - det.length,
+    };
+  }
+
+  // ------------------------------------------------------- shared pieces
+
+  function periodBar(choice) {
+    const cur = PERIODS.includes(choice) ? choice : periodChoice();
+    return `<div class="seg rpbar noprint" role="group" aria-label="${esc(rt('period'))}">` + PERIODS.map((p) => {
+      const on = p === cur;
+      const label = p === 'all' ? rt('all') : rt('days_n', { n: p });
+      return `<button type="button" class="btn${on ? ' on' : ''}" data-rp="${p}" aria-pressed="${on}">${esc(label)}</button>`;
+    }).join('') + '</div>';
+  }
+
+  // A click on a period button stores the choice for both reports and
+  // hands it to `onChange`.
+  function bindPeriod(root, onChange, life) {
+    root.querySelectorAll('[data-rp]').forEach((b) => {
+      b.addEventListener('click', () => {
+        const v = b.dataset.rp === 'all' ? 'all' : Number(b.dataset.rp);
+        if (!PERIODS.includes(v)) return;
+        store.set('rp', v);
+        if (onChange) onChange(v);
+      }, life ? { signal: life.signal } : undefined);
+    });
+  }
+
+  // The active profile, or null when it cannot be had.
+  async function activeProfile(life) {
+    try {
+      const r = await (life ? life.api('/api/profiles') : api('/api/profiles'));
+      const list = Array.isArray(r.profiles) ? r.profiles : [];
+      return list.find((p) => p && p.id === r.active) || null;
+    } catch (e) {
+      if (e && e.name === 'AbortError') throw e;
+      return null;
+    }
+  }
+
+  const today = () => new Date().toISOString().slice(0, 10);
+  // Latin words and values inside right-to-left text, kept in their order
+  // by markup rather than by invisible characters, which printed text
+  // would carry along when copied.
+  const ltr = (text, cls) => `<bdi dir="ltr"${cls ? ` class="${cls}"` : ''}>${esc(text)}</bdi>`;
+  const dash = (v) => (v === undefined || v === null || v === '' ? '—' : String(v));
+
+  // The head of both reports: the maker's logo, title and subtitle, and
+  // who, when, what device and when made.
+  function reportHeader(title, sub, period, profile) {
+    const st = S.state || {};
+    const dev = st.device || {};
+    const p = period || { from: '', to: '', days: [], cal: 0 };
+    let who = `<bdi>${esc(dash(profile && profile.name))}</bdi>`;
+    if (profile && profile.birth) who += ` (${esc(rt('born'))} <span class="num">${esc(profile.birth)}</span>)`;
+    const span = p.from ? `<span class="num">${esc(p.from)} – ${esc(p.to)}</span> (${esc(rt('days_n', { n: p.cal }))})` : '—';
+    const modes = [];
+    for (const d of p.days) if (d.mode && !modes.includes(d.mode)) modes.push(d.mode);
+    let device = ltr(dash(dev.model));
+    if (dev.serial) device += ` · ${ltr(rt('sn') + ' ' + dev.serial, 'num')}`;
+    if (modes.length) device += ` · ${esc(rt('mode'))}: ${ltr(modes.join(', '))}`;
+    const line = (key, value, cls) => `<div class="rph-row ${cls}"><dt>${esc(rt(key))}</dt><dd>${value}</dd></div>`;
+    return `<header class="card rphead"><div class="rph-top">` +
+      `<img class="rph-logo" src="halvoratek-logo.svg" alt="Halvoratek" width="184" height="36">` +
+      `<div class="rph-title"><h2>${esc(title)}</h2><p>${esc(sub)}</p></div></div>` +
+      '<dl class="rph-meta">' +
+      line('profile', who, 'rph-profile') +
+      line('period', span, 'rph-period') +
+      line('device', device, 'rph-device') +
+      line('created', `<span class="num">${esc(today())}</span> · ${ltr('Pellumor v' + dash(st.version))}`, 'rph-created') +
+      '</dl></header>';
+  }
+
+  // The view's head: title, period buttons and the print button, none of
+  // them on paper (the report's own header carries the title there).
+  function reportHead(title, choice) {
+    return `<div class="vhead noprint"><h1>${esc(title)}</h1><div class="vtools">${periodBar(choice)}` +
+      `<button type="button" class="btn" data-act="print">${esc(rt('print'))}</button></div></div>`;
+  }
+
+  // A value with its unit; a missing value stands alone as "—".
+  const withUnit = (text, unit) => (text === '—' || !unit ? text : `${text} ${unit}`);
+  const fmtVal = (v, dec, unit) => withUnit(f1(v, dec), unit);
+  const hm = (v) => (num(v) ? fmtH(v) : '—');
+
+  function footer(text, extra) {
+    return `<footer class="rpfoot"><p>${esc(text)}</p><p class="rpmaker">${extra}</p></footer>`;
+  }
+
+  const makerLink = () => `<a href="${esc(MAKER.web)}" target="_blank" rel="noopener" dir="ltr">${esc(MAKER.webLabel)}</a>`;
+
+  // The width of a chart's plot in `el`, measured once for all of a
+  // report's charts: every chart measuring its own box would lay out the
+  // whole report again, nights table and all.
+  function chartWidth(el) {
+    const probe = document.createElement('div');
+    probe.className = 'card bchart';
+    probe.innerHTML = '<div class="bc-box"></div>';
+    el.appendChild(probe);
+    const w = probe.firstChild.clientWidth;
+    probe.remove();
+    return w;
+  }
+
+  // The charts of a report: one value per night over the period.
+  function usageChart(el, days, title, opts) {
+    return barChart(el, title, days, [
+      { label: rt('t_use'), color: '--accent', get: (d) => (d.hours > 0 ? d.hours : null), fmt: (d) => fmtH(d.hours) },
+    ], Object.assign({ yMin: 8, plugins: refPlugins('usage'), xpl: 'usage' }, opts));
+  }
+
+  function ahiChart(el, days, title, opts) {
+    return barChart(el, title, days, [
+      { label: 'AHI', color: '--accent2', get: ahiOf, fmt: (d) => (ahiOf(d) === null ? '—' : f1(d.ahi, 2)) },
+    ], Object.assign({ yMin: 6, plugins: refPlugins('ahi'), xpl: 'ahi' }, opts));
+  }
+
+  // ------------------------------------------------------ patient report
+
+  function tile(id, title, value, unit, sub) {
+    return `<div class="tile rptile" data-xpl="${id}" role="button" tabindex="0">` +
+      '<span class="rpq" aria-hidden="true">?</span>' +
+      `<div class="l">${esc(title)}</div>` +
+      `<div class="v">${esc(value)}${value !== '—' && unit ? `<small>${esc(unit)}</small>` : ''}</div>` +
+      `<div class="s">${esc(sub)}</div></div>`;
+  }
+
+  function patientTiles(a) {
+    const share = a.used > 0 && a.cal > 0 ? Math.round((100 * a.comp) / a.cal) : null;
+    const useSub = rt('use_s', { c: share === null ? '—' : share }) + ' · ' + rt('use_avg', { h: hm(a.avgUsed) });
+    return '<div class="tiles rptiles">' +
+      tile('usage', rt('t_use'), share === null ? '—' : String(share), '%', useSub) +
+      tile('ahi', rt('t_ahi'), f1(a.ahi, 2), '/h', rt('ahi_s')) +
+      tile('leak95', rt('t_leak'), f1(a.leakP95, 1), 'L/min', rt('leak_s')) +
+      tile('press', rt('t_press'), f1(a.pMed, 1), 'cmH₂O', rt('press_s', { p: f1(a.pP95, 1) })) +
+      '</div>';
+  }
+
+  // A click or a right click on a tile explains its figure; so do Enter
+  // and the space bar.
+  function bindTiles(root, life) {
+    const open = (el, x, y) => {
+      try { Explain.kpi(el.dataset.xpl, x, y); } catch (e) { /* no explanation to show */ }
+    };
+    const opts = life ? { signal: life.signal } : undefined;
+    root.querySelectorAll('.rptile').forEach((el) => {
+      el.addEventListener('click', (e) => open(el, e.clientX, e.clientY), opts);
+      el.addEventListener('contextmenu', (e) => {
+        e.preventDefault();
+        open(el, e.clientX, e.clientY);
+      }, opts);
+      el.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return;
+        e.preventDefault();
+        const r = el.getBoundingClientRect();
+        open(el, r.left + r.width / 2, r.bottom);
+      }, opts);
+    });
+  }
+
+  function generalInfo() {
+    const pairs = rt('gi');
+    const list = Array.isArray(pairs) ? pairs : [];
+    return `<div class="card rpgi"><h3>${esc(PURPOSE.tx('gen_title'))}</h3>` +
+      `<p class="rpnote">${esc(PURPOSE.tx('gen_note'))}</p><dl>` +
+      list.map(([term, text]) => `<dt>${esc(term)}</dt><dd>${esc(text)}</dd>`).join('') + '</dl></div>';
+  }
+
+  function drawPatient(el, life, profile) {
+    const p = periodDays(periodChoice());
+    const a = aggregate(p);
+    el.innerHTML = `<div class="rp rp-patient">${reportHead(rt('nav_report'), p.choice)}` +
+      reportHeader(rt('p_title'), rt('p_sub'), p, profile) + patientTiles(a) +
+      '<div class="rpcharts"></div>' + generalInfo() +
+      footer(rt('p_foot'), `${esc(MAKER.name)} · ${makerLink()}`) + '</div>';
+    if (p.days.length) {
+      const box = el.querySelector('.rpcharts');
+      const common = { life, h: 170, width: chartWidth(box) };
+      usageChart(box, p.days, rt('p_chart_use'), common);
+      ahiChart(box, p.days, rt('p_chart_ahi'), common);
+    }
+    bindTiles(el, life);
+    bindCommon(el, life, () => drawPatient(el, life, profile));
+  }
+
+  // ------------------------------------------------- professional report
+
+  function section(title, rows, cls) {
+    return `<section class="card rpsec ${cls || ''}"><h3>${esc(title)}</h3>` +
+      `<table class="tbl kv">${rows.join('')}</table></section>`;
+  }
+
+  const row = (label, value, bold) => `<tr><th scope="row">${esc(label)}</th>` +
+    `<td class="num">${bold ? `<b>${esc(value)}</b>` : esc(value)}</td></tr>`;
+
+  function figureSections(a) {
+    const perH = (v) => fmtVal(v, 2, '/h');
+    const lpm = (v) => fmtVal(v, 1, 'L/min');
+    const cm = (v) => fmtVal(v, 1, 'cmH₂O');
+    const pct = a.cal > 0 ? f1((100 * a.comp) / a.cal, 1) + ' %' : '—';
+    const comp = `<tr><th scope="row">${esc(rt('k_comp'))}</th><td class="num">` +
+      `${esc(`${a.comp} / ${a.cal} = `)}<b>${esc(pct)}</b></td></tr>`;
+    const ox = a.spo2Mean === null
+      ? `<tr><td colspan="2" class="rpnone">${esc(rt('no_ox'))}</td></tr>`
+      : row(rt('k_spo2_mean'), fmtVal(a.spo2Mean, 1, '%')) + row(rt('k_spo2_min'), fmtVal(a.spo2Min, 0, '%')) +
+        row(rt('k_t90'), fmtVal(a.t90, 2, '%')) + row(rt('k_pulse'), fmtVal(a.pulse, 0, '/min'));
+    return section(rt('s_comp'), [
+      row(rt('k_days'), String(a.cal)),
+      row(rt('k_used'), String(a.used)),
+      comp,
+      row(rt('k_avg_all'), hm(a.avgAll)),
+      row(rt('k_avg_used'), hm(a.avgUsed)),
+      row(rt('k_med'), hm(a.medUsed)),
+      row(rt('k_total'), fmtVal(a.H, 1, 'h')),
+    ], 'rs-comp') + section(rt('s_eff'), [
+      row(rt('k_ahi'), perH(a.ahi), true),
+      row(rt('k_ahi_med'), perH(a.ahiMed)),
+      row(rt('k_ahi_max'), perH(a.ahiMax)),
+      row(rt('k_oai'), perH(a.oai)),
+      row(rt('k_cai'), perH(a.cai)),
+      row(rt('k_hi'), perH(a.hi)),
+      row(rt('k_uai'), perH(a.uai)),
+      row(rt('k_rerai'), perH(a.rerai)),
+      row(rt('k_csr'), a.csr === null ? '—' : `${f1(a.csr, 1)} min / ${a.csrN}`),
+    ], 'rs-eff') + section(rt('s_leak'), [
+      row(rt('k_leak_med'), lpm(a.leakMed)),
+      row(rt('k_leak_p95'), lpm(a.leakP95)),
+      row(rt('k_leak_max'), lpm(a.leakMax)),
+      row(rt('k_leak_over', { l: leakLimit() }), fmtVal(a.leakOver, 1, '%')),
+    ], 'rs-leak') + section(rt('s_press'), [
+      row(rt('k_p_med'), cm(a.pMed)),
+      row(rt('k_p_p95'), cm(a.pP95)),
+      row(rt('k_p_max'), cm(a.pMax)),
+      row(rt('k_e_med'), cm(a.eMed)),
+      row(rt('k_e_p95'), cm(a.eP95)),
+    ], 'rs-press') + section(rt('s_resp'), [
+      row(rt('k_rr'), fmtVal(a.rr, 1, '/min')),
+      row(rt('k_vt'), fmtVal(a.vt, 0, 'mL')),
+      row(rt('k_mv'), fmtVal(a.mv, 1, 'L/min')),
+    ], 'rs-resp') + section(rt('s_ox'), [ox], 'rs-ox');
+  }
+
+  // A stored device value as written: its own decimals, at most three.
+  function devValue(v) {
+    if (!num(v)) return '—';
+    const frac = String(v).split('.')[1] || '';
+    return f1(v, Math.min(frac.length, 3));
+  }
+
+  const unitOf = (name) => {
+    const u = S.state && S.state.strUnits && S.state.strUnits[name];
+    return typeof u === 'string' && u ? ' ' + u : '';
+  };
+
+  // The device, and the settings of the latest night of the period that
+  // has any, drawn by the device view's own card.
+  function deviceSection(p) {
+    const dev = (S.state && S.state.device) || {};
+    const rows = [
+      row(rt('device'), dash(dev.model)),
+      row(rt('sn'), dash(dev.serial)),
+      row('PCD', dash(dev.productCode)),
+    ];
+    let sday = null;
+    for (let i = p.days.length - 1; i >= 0 && !sday; i--) {
+      const str = p.days[i].str;
+      if (str && typeof str === 'object' && Object.keys(str).some((k) => k.startsWith('S.'))) sday = p.days[i];
+    }
+    return `<section class="card rpsec rs-dev"><h3>${esc(rt('s_dev'))}</h3><table class="tbl kv">${rows.join('')}</table>` +
+      (sday ? `<div class="rpset" data-date="${esc(sday.date)}">${settingsCard(sday)}</div>` : '') + '</section>';
+  }
+
+  function changesSection(p) {
+    // The walk of the device view, over every loaded day, so that the
+    // first day of the period is compared with the last one before it.
+    const changes = p.from ? settingChanges(S.days || [], p.from) : [];
+    // The mode is stored as a number; its name comes with the days.
+    const modes = new Map();
+    for (const d of S.days || []) if (d.str && num(d.str.Mode) && d.mode) modes.set(d.str.Mode, d.mode);
+    const show = (name, v) => (name === 'Mode' ? modes.get(v) || devValue(v) : devValue(v) + unitOf(name));
+    const rows = changes.length ? changes.map((c) => `<tr><td class="num">${esc(c.date)}</td>` +
+      `<td>${c.name === 'Mode' ? esc(rt('mode')) : ltr(c.name.slice(2), 'sname')}</td>` +
+      `<td class="num">${esc(show(c.name, c.old))} → <b>${esc(show(c.name, c.new))}</b></td></tr>`)
+      : [`<tr><td colspan="3" class="rpnone">${esc(rt('none'))}</td></tr>`];
+    return `<section class="card rpsec rs-chg"><h3>${esc(rt('s_chg'))} <span class="count num">${changes.length}</span></h3>` +
+      `<table class="tbl">${rows.join('')}</table></section>`;
+  }
+
+  function qualitySection(a) {
+    const warnings = S.state && Array.isArray(S.state.warnings) ? S.state.warnings.length : 0;
+    return section(rt('s_quality'), [
+      row(rt('q_detail'), String(a.nDet)),
+      row(rt('q_str'), String(a.nStr)),
+      row(rt('q_warn'), String(warnings)),
+    ], 'rs-quality');
+  }
+
+  function nightsTable(p) {
+    const cnt = (d, c) => (d.counts && num(d.counts[c]) ? String(d.counts[c]) : '');
+    const p95 = (d, k) => f1(statVal(d, k, 'p95'), 1);
+    const rows = p.days.slice().reverse().map((d) => {
+      const ox = sampled(d, 'spo2');
+      return `<tr class="rpnight" data-date="${esc(d.date)}"><td>${esc(d.date)}</td><td>${esc(fmtH(d.hours))}</td>` +
+        `<td>${esc(ahiOf(d) === null ? '—' : f1(d.ahi, 2))}</td>` +
+        ['OA', 'CA', 'H', 'UA', 'RERA'].map((c) => `<td>${cnt(d, c)}</td>`).join('') +
+        `<td>${esc(p95(d, 'leak'))}</td><td>${esc(p95(d, 'press'))}</td><td>${esc(p95(d, 'epap'))}</td>` +
+        `<td>${ox && num(ox.min) ? esc(f1(ox.min, 0)) : ''}</td>` +
+        `<td>${d.source === 'detail' ? 'DATALOG' : 'STR'}</td></tr>`;
+    }).join('');
+    const th = (text) => `<th scope="col">${esc(text)}</th>`;
+    return `<section class="card rpsec rpnights"><h3>${esc(rt('s_night'))}</h3>` +
+      '<table class="tbl rpntab"><thead><tr>' +
+      th(rt('th_date')) + th(rt('th_h')) + th(rt('th_ahi')) + ['OA', 'CA', 'H', 'UA', 'RERA'].map(th).join('') +
+      th(rt('th_leak')) + th(rt('th_p')) + th(rt('th_e')) + th(rt('th_spo2')) + th(rt('th_src')) +
+      `</tr></thead><tbody>${rows}</tbody></table></section>`;
+  }
+
+  function methods() {
+    const list = rt('method');
+    const items = (Array.isArray(list) ? list : []).map((m) => `<li>${esc(String(m).replace(/\{l\}/g, leakLimit()))}</li>`);
+    return `<section class="card rpsec rpmethod"><h3>${esc(rt('s_method'))}</h3><ol>${items.join('')}</ol></section>`;
+  }
+
+  function trendCharts(el, days, life) {
+    const common = { life, h: 150, width: chartWidth(el) };
+    ahiChart(el, days, bd('AHI (/h)'), Object.assign({}, common, { h: 170 }));
+    usageChart(el, days, rt('p_chart_use'), common);
+    barChart(el, rt('k_leak_p95') + ' ' + bd('(L/min)'), days, [
+      { label: rt('k_leak_p95'), color: '--c-leak', get: (d) => statVal(d, 'leak', 'p95') },
+    ], Object.assign({ plugins: refPlugins('leak'), xpl: 'leak95' }, common));
+    barChart(el, rt('k_p_p95') + ' ' + bd('(cmH₂O)'), days, [
+      { label: rt('k_p_p95'), color: '--c-press', get: (d) => statVal(d, 'press', 'p95') },
+    ], Object.assign({ yMin: 10, xpl: 'press' }, common));
+  }
+
+  function drawDoctor(el, life, profile) {
+    const p = periodDays(periodChoice());
+    const a = aggregate(p);
+    const st = S.state || {};
+    el.innerHTML = `<div class="rp rp-doctor">${reportHead(rt('nav_doctor'), p.choice)}` +
+      reportHeader(rt('d_title'), rt('d_sub'), p, profile) +
+      `<div class="rpgrid">${figureSections(a)}</div>` +
+      `<div class="rpgrid">${deviceSection(p)}<div class="rpcol">${changesSection(p)}${qualitySection(a)}</div></div>` +
+      `<section class="rptrends"><h2>${esc(rt('s_trend'))}</h2><div class="rpcharts"></div></section>` +
+      '<div class="rpnightbox"></div>' + methods() +
+      footer(rt('d_foot'), `${ltr('Pellumor v' + dash(st.version))} · ${esc(MAKER.name)} · ` +
+        `${esc(MAKER.address || '')} · ${makerLink()}`) + '</div>';
+    const sh = el.querySelector('.rpset .settings h3');
+    if (sh) sh.insertAdjacentHTML('beforeend', ` <span class="hdate">(<span class="num">${esc(el.querySelector('.rpset').dataset.date)}</span>)</span>`);
+    if (p.days.length) trendCharts(el.querySelector('.rpcharts'), p.days, life);
+    // The table of years of nights comes after the charts have measured
+    // the page, so that it is laid out once, with everything else.
+    el.querySelector('.rpnightbox').outerHTML = nightsTable(p);
+    el.querySelector('.rpntab tbody').addEventListener('click', (e) => {
+      const tr = e.target.closest('tr.rpnight');
+      if (tr) go('#/daily/' + tr.dataset.date);
+    }, life ? { signal: life.signal } : undefined);
+    bindCommon(el, life, () => drawDoctor(el, life, profile));
+  }
+
+  // ------------------------------------------------------------- the views
+
+  // The period buttons draw the report again; the print button prints.
+  function bindCommon(el, life, redraw) {
+    bindPeriod(el, () => {
+      if (life && !life.alive) return;
+      destroyCharts();
+      redraw();
+    }, life);
+    const btn = el.querySelector('[data-act="print"]');
+    if (btn) btn.addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
+  }
+
+  async function renderPatientReport(main, life) {
+    const profile = await activeProfile(life);
+    if (life && !life.alive) return;
+    drawPatient(main, life, profile);
+  }
+
+  async function renderDoctorReport(main, life) {
+    const profile = await activeProfile(life);
+    if (life && !life.alive) return;
+    drawDoctor(main, life, profile);
   }
 
   defineView({
@@ -31,5 +870,5 @@
     draw: (el, arg, life) => renderDoctorReport(el, life),
   });
 
-  expose({ rt, renderPatientReport, renderDoctorReport });
+  expose({ rt, renderPatientReport, renderDoctorReport, periodDays, aggregate, periodBar, bindPeriod, reportHeader });
 })();

@@ -3,5 +3,6 @@
 
 namespace plm {
 inline constexpr const char* kProductName = "Pellumor";
-inline constexpr const char* kVersion = "0.4.5";
+// The build defines PLM_VERSION from the version in package.json.
+inline constexpr const char* kVersion = PLM_VERSION;
 }  // namespace plm

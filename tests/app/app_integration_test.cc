@@ -4,11 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <thread>
 
 #include "support/http_client.h"
+#include "support/package.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -18,6 +20,7 @@ namespace {
 using test::nowMs;
 using test::Process;
 using test::readFile;
+using test::wallMs;
 using test::waitForText;
 
 class AppTest : public ::testing::Test {
@@ -32,12 +35,15 @@ class AppTest : public ::testing::Test {
   std::string logPath() const { return dataDir() + "/app.log"; }
   std::string argsPath(int n) const { return dir_ / ("browser-args-" + std::to_string(n)); }
 
-  std::unique_ptr<Process> start(const std::vector<std::string>& args, int n = 1) {
+  // Process n writes its standard error to stderr-n; processes that must
+  // not share a data folder (and so a log) name a config folder each.
+  std::unique_ptr<Process> start(const std::vector<std::string>& args, int n = 1,
+                                 const std::string& config = "config") {
     std::string path = (dir_ / "bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     return std::make_unique<Process>(
         test::pellumorPath(), args,
         std::map<std::string, std::string>{{"HOME", dir_ / "home"},
-                                           {"XDG_CONFIG_HOME", dir_ / "config"},
+                                           {"XDG_CONFIG_HOME", dir_ / config},
                                            {"PATH", path},
                                            {"FAKE_BROWSER_ARGS", argsPath(n)}},
         dir_ / ("stderr-" + std::to_string(n)));
@@ -58,6 +64,58 @@ class AppTest : public ::testing::Test {
 
   test::TempDir dir_;
 };
+
+// The exit rules over three minutes, three programs at once so that they
+// share one wait: a browser that never loads the page ends the program a
+// little over 180 seconds after it started serving; a page whose event
+// stream stays open keeps it alive past that without a single contact
+// request, and once the stream closes the 180-second rule fires on the next
+// tick, before the 8-second grace; with -nobrowser it never ends by itself.
+TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
+  long long started = wallMs();
+  auto p = start({"-port", "0"});
+  ASSERT_GT(waitForPort(), 0);
+  long long streamStarted = wallMs();
+  auto withStream = start({"-port", "0"}, 2, "config-2");
+  const int streamPort = waitForPort(2);
+  ASSERT_GT(streamPort, 0);
+  long long nobrowserStarted = wallMs();
+  auto nobrowser = start({"-port", "0", "-nobrowser"}, 3, "config-3");
+  const int nobrowserPort = waitForPort(3);
+  ASSERT_GT(nobrowserPort, 0);
+  test::Connection stream(streamPort);
+  ASSERT_TRUE(stream.send("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(stream.readUntil("retry: 2000\n\n", 5000));
+
+  ASSERT_TRUE(p->wait(190000));
+  long long took = wallMs() - started;
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_GE(took, 180000);
+  EXPECT_LE(took, 186000);
+  EXPECT_NE(readFile(logPath()).find("no page for 180 s - exiting"), std::string::npos);
+
+  // Both others past their own 180 seconds, with a margin for the last tick.
+  long long lastStart = std::max(streamStarted, nobrowserStarted);
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::max(0LL, lastStart + 183000 - wallMs())));
+  EXPECT_TRUE(withStream->running()) << readFile(dir_ / "stderr-2");
+  EXPECT_TRUE(nobrowser->running()) << readFile(dir_ / "stderr-3");
+
+  long long closed = nowMs();
+  stream.close();
+  ASSERT_TRUE(withStream->wait(5000)) << readFile(dir_ / "stderr-2");
+  EXPECT_LE(nowMs() - closed, 3000) << "ended by the 8-second grace, not by the 180-second rule";
+  EXPECT_EQ(withStream->exitCode(), 0);
+  std::string streamLog = readFile(dir_ / "stderr-2");
+  EXPECT_NE(streamLog.find("last page disconnected"), std::string::npos) << streamLog;
+  EXPECT_NE(streamLog.find("no page for 180 s - exiting"), std::string::npos) << streamLog;
+  EXPECT_EQ(streamLog.find("window closed - exiting"), std::string::npos) << streamLog;
+
+  EXPECT_TRUE(nobrowser->running());
+  EXPECT_EQ(test::post(nobrowserPort, "/api/quit").status, 204);
+  ASSERT_TRUE(nobrowser->wait(3000));
+  EXPECT_EQ(nobrowser->exitCode(), 0);
+}
 
 TEST_F(AppTest, BadOptionPrintsUsageAndExitsTwo) {
   auto p = start({"-bogus"});
@@ -107,11 +165,11 @@ TEST_F(AppTest, ClosingTheStreamEndsTheProgramAboutEightSecondsLater) {
   stream.close();
   ASSERT_TRUE(waitForText(logPath(), "last page disconnected - exit in 8 s unless a page reconnects",
                           3000));
-  long long noticed = nowMs();
-  EXPECT_LE(noticed - closed, 1200) << "the end of the stream was noticed late";
+  EXPECT_LE(nowMs() - closed, 1200) << "the end of the stream was noticed late";
+  long long noticed = wallMs();
 
   ASSERT_TRUE(p->wait(12000));
-  long long ended = nowMs();
+  long long ended = wallMs();
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_GE(ended - noticed, 7000);
   EXPECT_LE(ended - noticed, 10000);
@@ -155,9 +213,10 @@ TEST_F(AppTest, SecondInstanceHandsOverToTheRunningOne) {
   EXPECT_EQ(second->exitCode(), 0);
   std::string log = readFile(logPath());
   // Both banners in the one log: the second instance did not rotate it.
-  size_t firstBanner = log.find("Pellumor 0.4.5 starting (linux/amd64)");
+  const std::string banner = "Pellumor " + test::packageVersion() + " starting";
+  size_t firstBanner = log.find(banner + " (linux/amd64)");
   ASSERT_NE(firstBanner, std::string::npos);
-  EXPECT_NE(log.find("Pellumor 0.4.5 starting", firstBanner + 1), std::string::npos);
+  EXPECT_NE(log.find(banner, firstBanner + 1), std::string::npos);
   EXPECT_NE(log.find("port busy (listen tcp 127.0.0.1:" + std::to_string(port) +
                      ": bind: address already in use) - opening existing instance"),
             std::string::npos)
@@ -200,7 +259,7 @@ TEST_F(AppTest, LogAnswerHoldsTheLast400Lines) {
   auto a = test::get(port, "/api/log");
   ASSERT_EQ(a.status, 200);
   auto j = nlohmann::json::parse(a.body);
-  EXPECT_EQ(j["version"], "0.4.5");
+  EXPECT_EQ(j["version"], test::packageVersion());
   ASSERT_EQ(j["lines"].size(), 400u);
   EXPECT_NE(j["lines"][0].get<std::string>().find("\"http://line600\""), std::string::npos);
   EXPECT_NE(j["lines"][399].get<std::string>().find("\"http://line999\""), std::string::npos);
@@ -266,18 +325,59 @@ TEST_F(AppTest, ManyOpenStreamsDoNotStarveRequests) {
 }
 
 
-// A browser that never loads the page: the program gives up a little over
-// 180 seconds after it started serving.
-TEST_F(AppTest, WithoutAnyPageTheProgramEndsAfter180Seconds) {
-  long long started = nowMs();
-  auto p = start({"-port", "0"});
-  ASSERT_GT(waitForPort(), 0);
-  ASSERT_TRUE(p->wait(190000));
-  long long took = nowMs() - started;
-  EXPECT_EQ(p->exitCode(), 0);
-  EXPECT_GE(took, 180000);
-  EXPECT_LE(took, 186000);
-  EXPECT_NE(readFile(logPath()).find("no page for 180 s - exiting"), std::string::npos);
+// Every POST-only route of the real program refuses every other method
+// with the guard's plain "POST required" and does nothing: no open, no
+// farewell, no profile change, no quit. The notes take GET and POST and
+// refuse the rest with their own JSON answer.
+TEST_F(AppTest, RoutesRefuseTheWrongMethod) {
+  auto p = start({"-port", "0", "-nobrowser"});
+  int port = waitForPort();
+  ASSERT_GT(port, 0);
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string profilesBefore = test::get(port, "/api/profiles").body;
+  const std::string id = nlohmann::json::parse(profilesBefore)["active"];
+  const std::string select = nlohmann::json{{"id", id}}.dump();
+  struct Case {
+    const char* method;
+    const char* path;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"GET", "/api/quit", ""},
+      {"GET", "/api/open", nlohmann::json{{"path", dir_.path()}}.dump()},
+      {"GET", "/api/upload", "PK"},
+      {"GET", "/api/bye", ""},
+      {"GET", "/api/profiles/save", nlohmann::json{{"id", id}, {"name", "renamed"}}.dump()},
+      {"GET", "/api/profiles/select", select},
+      {"GET", "/api/profiles/delete", select},
+      {"PUT", "/api/quit", ""},
+      {"DELETE", "/api/profiles/delete", select},
+      {"PATCH", "/api/profiles/save", nlohmann::json{{"id", id}, {"name", "renamed"}}.dump()},
+      {"OPTIONS", "/api/open", ""},
+  };
+  for (const auto& c : cases) {
+    auto a = test::rawRequest(port, test::buildRequest(c.method, c.path, host.c_str(), {}, c.body));
+    EXPECT_EQ(a.status, 405) << c.method << " " << c.path;
+    EXPECT_EQ(a.body, "POST required\n") << c.method << " " << c.path;
+    EXPECT_EQ(a.header("content-type"), "text/plain; charset=utf-8") << c.path;
+  }
+  for (const char* method : {"PUT", "DELETE"}) {
+    auto a = test::rawRequest(port, test::buildRequest(method, "/api/notes", host.c_str(), {},
+                                                       R"({"date":"2025-01-01","text":"x"})"));
+    EXPECT_EQ(a.status, 405) << method;
+    EXPECT_EQ(a.body, "{\"error\":\"GET or POST\"}\n") << method;
+    EXPECT_EQ(a.header("content-type"), "application/json");
+  }
+  EXPECT_EQ(nlohmann::json::parse(test::get(port, "/api/notes?date=2025-01-01").body)["text"], "");
+
+  EXPECT_TRUE(p->running());
+  EXPECT_EQ(test::get(port, "/api/profiles").body, profilesBefore);
+  EXPECT_EQ(nlohmann::json::parse(test::get(port, "/api/state").body)["loaded"], false);
+  std::string log = readFile(logPath());
+  for (const char* line : {"bye received", "quit requested", "open "})
+    EXPECT_EQ(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(test::post(port, "/api/quit").status, 204);
+  ASSERT_TRUE(p->wait(3000));
 }
 
 }  // namespace

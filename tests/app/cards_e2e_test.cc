@@ -187,6 +187,46 @@ TEST_F(CardsEndToEnd, WithDataAnInsertedCardIsOnlyBackedUp) {
   EXPECT_NE(s["backup"]["serial"], s["device"]["serial"]);
   EXPECT_EQ(s["profile"]["name"], "Profil 1");
   EXPECT_EQ(readFile(errPath(1)).find("auto-open"), std::string::npos);
+
+  // Only the first pass leaves the named source on screen: a card inserted
+  // later is opened.
+  fs::remove_all(scan());
+  insert("aircurve10-vauto");
+  s = waitState([&](const json& s) { return s["source"] == scan() && s.contains("fromCard"); });
+  EXPECT_EQ(s["device"]["model"], "AirCurve 10 VAuto");
+  EXPECT_EQ(s["fromCard"]["root"], scan());
+}
+
+// Which source a start shows. A -data source that cannot be opened is
+// logged, and the program runs without data: neither the last source nor a
+// card already inserted takes its place (the card is only backed up).
+// Without -data, a card already inserted is opened by the watcher's first
+// pass, and the last source is not reopened.
+TEST_F(CardsEndToEnd, TheStartShowsTheNamedSourceOrAnInsertedCard) {
+  const std::string last = realCard("airsense11-autoset");
+  start(1, {"-data", last});
+  EXPECT_EQ(state()["source"], last);  // opened before the server listens
+  proc_.reset();
+
+  insert("airsense10-autoset");
+  const std::string missing = dir_ / "missing";
+  start(2, {"-data", missing});
+  json s = waitState([&](const json& s) {
+    return finishedBackup(s) && !s["backup"]["serial"].get<std::string>().empty();
+  });
+  EXPECT_EQ(s["loaded"], false);
+  EXPECT_EQ(s["cards"].size(), 1u);
+  std::string log = readFile(errPath(2));
+  EXPECT_NE(log.find("open " + missing + ": stat " + missing + ": "), std::string::npos) << log;
+  EXPECT_EQ(log.find("open " + last), std::string::npos) << log;
+  EXPECT_EQ(log.find("open " + scan()), std::string::npos) << log;
+  proc_.reset();
+
+  start(3);
+  s = waitState([&](const json& s) { return s["source"] == scan() && s.contains("fromCard"); });
+  EXPECT_EQ(s["device"]["model"], "AirSense 10 AutoSet");
+  log = readFile(errPath(3));
+  EXPECT_EQ(log.find("open " + last), std::string::npos) << log;
 }
 
 }  // namespace

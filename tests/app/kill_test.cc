@@ -41,15 +41,22 @@ class KillTest : public ::testing::Test {
   }
 
   std::string card() const { return dir_ / "card"; }
+  std::string holdMarker() const { return dir_ / "backup-held"; }
   std::string dataDir() const { return dir_ / "config/Pellumor"; }
 
-  int start(int n) {
+  // Run n of the program; with holdAt > 0, of the build whose first backup
+  // stops at the turn of its holdAt-th file and then writes holdMarker().
+  int start(int n, int holdAt = 0) {
     const std::string err = dir_ / ("stderr-" + std::to_string(n));
+    std::map<std::string, std::string> env{{"HOME", dir_ / "home"},
+                                           {"XDG_CONFIG_HOME", dir_ / "config"}};
+    if (holdAt > 0) {
+      env["PELLUMOR_HOLD_BACKUP"] = holdMarker();
+      env["PELLUMOR_HOLD_BACKUP_AT"] = std::to_string(holdAt);
+    }
     proc_ = std::make_unique<Process>(
-        test::pellumorPath(), std::vector<std::string>{"-port", "0", "-nobrowser", "-scan", card()},
-        std::map<std::string, std::string>{{"HOME", dir_ / "home"},
-                                           {"XDG_CONFIG_HOME", dir_ / "config"}},
-        err);
+        holdAt > 0 ? std::string(PLM_BACKUP_HELD_BIN) : test::pellumorPath(),
+        std::vector<std::string>{"-port", "0", "-nobrowser", "-scan", card()}, env, err);
     if (!test::waitForText(err, "listening on http://127.0.0.1:", 20000)) return 0;
     const std::string log = readFile(err);
     const std::string key = "listening on http://127.0.0.1:";
@@ -143,16 +150,28 @@ void expectAckedOrInFlight(const std::string& what, const std::string& got,
 }
 
 TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
-  const int delaysMs[] = {250, 700, 1200, 450, 1800, 950, 2400, 1500};
+  // A kill after a delay falls wherever the program happens to be; a kill
+  // of a held round falls amid the backup, a share of the card's files
+  // copied, whatever the speed of the machine.
+  struct Round {
+    int delayMs;
+    int heldAtPercent;  // 0: killed after the delay
+  };
+  const Round rounds[] = {{250, 0},  {700, 0},  {0, 30},   {1200, 0}, {450, 0},
+                          {1800, 0}, {0, 70},   {950, 0},  {2400, 0}, {1500, 0}};
   Sent profileName, noteText;
   int lastProfile = -1, lastNote = -1;
   // Whether the kills fell where they should: amid a backup, after saves.
   int roundsMidBackup = 0;
   size_t cardFiles = 0;
   for (const auto& e : fs::recursive_directory_iterator(card())) cardFiles += e.is_regular_file();
-  for (int round = 0; round < static_cast<int>(std::size(delaysMs)); round++) {
+  for (int round = 0; round < static_cast<int>(std::size(rounds)); round++) {
+    const Round& r = rounds[round];
+    const int holdAt =
+        r.heldAtPercent > 0 ? std::max<int>(2, static_cast<int>(cardFiles) * r.heldAtPercent / 100) : 0;
     touchCard(round);
-    const int port = start(round);
+    fs::remove(holdMarker());
+    const int port = start(round, holdAt);
     ASSERT_GT(port, 0);
     json profiles = json::parse(test::get(port, "/api/profiles").body, nullptr, false);
     ASSERT_FALSE(profiles.is_discarded());
@@ -175,7 +194,12 @@ TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
         noteText.acked = k;
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(delaysMs[round]));
+    if (holdAt > 0) {
+      ASSERT_TRUE(test::waitForText(holdMarker(), "\n", 60000)) << "the backup never reached file "
+                                                                 << holdAt;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
+    }
     proc_->kill();
     stop = true;
     writer.join();
@@ -221,6 +245,9 @@ TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
     // short in the middle of it.
     const size_t fresh = freshCopies(id);
     if (fresh > 0 && fresh < cardFiles) roundsMidBackup++;
+    if (holdAt > 0) {
+      EXPECT_EQ(fresh, static_cast<size_t>(holdAt - 1)) << "copies of the held backup";
+    }
   }
   EXPECT_GT(roundsMidBackup, 0) << "no kill fell during a backup";
   EXPECT_GT(lastProfile, 8) << "too few saves confirmed";

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include "core/sourcefs.h"
@@ -336,30 +338,42 @@ TEST_F(ZipFSTest, CloseWhileReading) {
   f->reset();  // the last reader lets the archive go
 }
 
+// The archive closes while six readers use it. The close waits until every
+// reader has read once, so that it falls among running reads whatever the
+// speed of the machine; each reader's last read comes after the close.
 TEST_F(ZipFSTest, ConcurrentReadersAndClose) {
   auto fs = openZipFS(zip_);
   ASSERT_TRUE(fs.ok());
   std::shared_ptr<SourceFS> view = *fs;
+  constexpr int kReaders = 6, kReads = 40;
   std::atomic<int> good{0}, failed{0};
+  std::latch firstReads(kReaders);
+  std::promise<void> closed;
+  std::shared_future<void> afterClose = closed.get_future().share();
   std::vector<std::thread> readers;
-  for (int t = 0; t < 6; t++) {
+  for (int t = 0; t < kReaders; t++) {
     readers.emplace_back([&, t] {
-      for (int i = 0; i < 40; i++) {
+      for (int i = 0; i < kReads; i++) {
+        if (i == kReads - 1) afterClose.wait();
         auto r = view->readFile(t % 2 ? "SD/STR.edf" : "SD/DATALOG/20240301/20240301_221500_BRP.edf");
         if (r.ok()) {
           EXPECT_TRUE(*r == "stored bytes" || *r == big_);
           good++;
         } else {
+          EXPECT_NE(r.error().find("source is closed"), std::string::npos) << r.error();
           failed++;
         }
+        if (i == 0) firstReads.count_down();
       }
     });
   }
-  std::this_thread::sleep_for(milliseconds(20));
+  firstReads.wait();
   view->close();
+  closed.set_value();
   for (auto& t : readers) t.join();
-  EXPECT_EQ(good + failed, 240);
-  EXPECT_GT(failed, 0);
+  EXPECT_EQ(good + failed, kReaders * kReads);
+  EXPECT_GE(good, kReaders);    // every first read came before the close
+  EXPECT_GE(failed, kReaders);  // every last read after it
 }
 
 TEST_F(ZipFSTest, DroppedViewKeepsOpenFilesReadable) {

@@ -18,10 +18,10 @@
 #include "card/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
-#include "core/sourcefs.h"
-#include "edf/edf.h"
+#include "edf/edf_writer.h"
 #include "server/api_data.h"
 #include "server/api_routes.h"
+#include "server/card_oracle.h"
 #include "server/source_fixture.h"
 #include "support/http_client.h"
 #include "support/tempdir.h"
@@ -78,7 +78,7 @@ TEST_F(DataApiTest, OpenAnswersWithTheState) {
   EXPECT_EQ(j["device"]["serial"], "22201559950");
   EXPECT_EQ(j["device"]["productCode"], "37090");
   EXPECT_EQ(j["strUnits"]["Duration"], "min.");
-  EXPECT_TRUE(j.contains("warnings"));
+  EXPECT_TRUE(j["warnings"].is_null()) << j["warnings"];  // a card without a fault
   EXPECT_EQ(test::get(port(), "/api/state").body, a.body);
 }
 
@@ -199,30 +199,10 @@ std::vector<float> decodeF32(const std::string& b64) {
   return out;
 }
 
-// Therapy days of the card, read independently of the program's index:
-// DATALOG folders plus STR.edf records with use.
+// Therapy days of the card, worked out from its files by the test.
 std::set<std::string> expectedDays(const std::string& cardDir) {
   std::set<std::string> days;
-  for (const auto& e : std::filesystem::directory_iterator(cardDir + "/DATALOG")) {
-    std::string n = e.path().filename().string();
-    days.insert(n.substr(0, 4) + "-" + n.substr(4, 2) + "-" + n.substr(6, 2));
-  }
-  auto fs = openFolderFS(cardDir);
-  auto str = ReadEDF(*fs.value(), "STR.edf");
-  const EDFSignal* dur = str->Lookup({"Duration"});
-  const EDFSignal* ev = str->Lookup({"MaskEvents"});
-  const EDFSignal* date = str->Lookup({"Date"});
-  for (size_t r = 0; r < static_cast<size_t>(str->NumRecords); r++) {
-    bool used = (dur && dur->Data[r] > 0) || (ev && ev->Data[r] > 0);
-    if (!used) continue;
-    // "Date" counts days since 1970-01-01.
-    auto d = std::chrono::sys_days(std::chrono::days(static_cast<int>(date->Data[r])));
-    std::chrono::year_month_day ymd(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-    days.insert(buf);
-  }
+  for (const auto& [date, day] : test::workOutDays(cardDir)) days.insert(date);
   return days;
 }
 
@@ -249,6 +229,50 @@ std::vector<std::string> splitCsvLine(const std::string& line) {
     }
   }
   return f;
+}
+
+const std::vector<std::string> kCsvHeader = {
+    "date",          "source",        "mode",          "sessions",  "hours",
+    "AHI",           "OA",            "CA",            "H",         "UA",
+    "RERA",          "CSR_min",       "press_med",     "press_p95", "epap_med",
+    "epap_p95",      "leak_med_Lmin", "leak_p95_Lmin", "rr_med",    "vt_med_mL",
+    "mv_med",        "spo2_min",      "spo2_mean",     "device_AHI", "leak_source",
+    "leak_p95_curve_Lmin", "device_usage_h"};
+
+// The export's rows, each split into its fields.
+std::vector<std::vector<std::string>> csvRows(const std::string& body) {
+  std::vector<std::vector<std::string>> rows;
+  size_t start = 0;
+  for (size_t nl; (nl = body.find('\n', start)) != std::string::npos; start = nl + 1)
+    rows.push_back(splitCsvLine(body.substr(start, nl - start)));
+  EXPECT_EQ(start, body.size()) << "every row ends with a line feed";
+  return rows;
+}
+
+// The export holds the header and one row per day, each field as worked
+// out from the card's files, in column order.
+void expectCsvOf(const std::string& body, const std::map<std::string, test::OracleDay>& days) {
+  auto rows = csvRows(body);
+  ASSERT_EQ(rows.size(), days.size() + 1);
+  EXPECT_EQ(rows[0], kCsvHeader);
+  size_t r = 1;
+  for (const auto& [date, day] : days) {
+    const std::vector<std::string> want = test::expectedCsvRow(day);
+    ASSERT_EQ(rows[r].size(), kCsvHeader.size()) << date;
+    for (size_t c = 0; c < kCsvHeader.size(); c++)
+      EXPECT_EQ(rows[r][c], want[c]) << date << ", column " << kCsvHeader[c];
+    r++;
+  }
+}
+
+// The field of a column in the row of a date.
+std::string fieldOf(const std::string& body, const std::string& date, const std::string& column) {
+  const size_t c = static_cast<size_t>(
+      std::find(kCsvHeader.begin(), kCsvHeader.end(), column) - kCsvHeader.begin());
+  for (const auto& row : csvRows(body))
+    if (!row.empty() && row[0] == date && c < row.size()) return row[c];
+  ADD_FAILURE() << "no row for " << date;
+  return "";
 }
 
 TEST_F(DataApiTest, OverviewAndCsvListEveryTherapyDay) {
@@ -290,10 +314,105 @@ TEST_F(DataApiTest, OverviewAndCsvListEveryTherapyDay) {
   }
 }
 
+// Every row of each real card, field by field, against the figures worked
+// out from its files: the device's own daily values, the sessions, events
+// and samples of its night with detail data.
+TEST_F(DataApiTest, CsvRowsAreTheCardsFiguresColumnByColumn) {
+  for (const char* name : {"airsense11-autoset", "aircurve10-vauto", "airsense10-autoset"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(openViaHttp(card(name)).status, 200);
+    auto csv = test::get(port(), "/api/export.csv");
+    ASSERT_EQ(csv.status, 200);
+    expectCsvOf(csv.body, test::workOutDays(card(name)));
+  }
+}
+
+// Where the real cards happen to agree, a changed copy tells the columns
+// apart: the night's device 95th percentile of the leak away from the
+// curve's, a usage of 421 minutes, and a day whose AHI is missing.
+TEST_F(DataApiTest, CsvTellsDeviceFromCurveAndMissingFromZero) {
+  const std::string copy = dir_ / "card";
+  std::filesystem::copy(card("airsense10-autoset"), copy, std::filesystem::copy_options::recursive);
+  // STR.edf's records start with the night 2025-02-11.
+  test::patchDailyValue(copy + "/STR.edf", "Leak.95", 0, 0.3);
+  test::patchDailyValue(copy + "/STR.edf", "Duration", 1, 421);
+  test::patchDailyValue(copy + "/STR.edf", "AHI", 2, std::nullopt);
+  ASSERT_EQ(openViaHttp(copy).status, 200);
+  auto csv = test::get(port(), "/api/export.csv");
+  ASSERT_EQ(csv.status, 200);
+  expectCsvOf(csv.body, test::workOutDays(copy));
+
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-11", "leak_source"), "device");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-11", "leak_p95_Lmin"), "18");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-11", "leak_p95_curve_Lmin"), "0");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-12", "device_usage_h"), "7.017");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-12", "hours"), "7.017");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-13", "device_AHI"), "");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-13", "AHI"), "-1");
+  EXPECT_EQ(fieldOf(csv.body, "2025-02-14", "device_AHI"), "0");
+}
+
+// What is absent is told apart from what is empty: a card without STR.edf
+// (no units, no warning, empty device columns), one whose STR.edf cannot be
+// read (no units, a warning), and a card whose STR.edf shows no day of use
+// (no days at all).
+TEST_F(DataApiTest, AbsentAndEmptyAnswers) {
+  const std::string real = card("airsense11-autoset");
+  const std::string noStr = dir_ / "no-str";
+  const std::string badStr = dir_ / "bad-str";
+  for (const auto& c : {noStr, badStr}) {
+    std::filesystem::copy(real, c, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(c + "/STR.edf");
+  }
+  test::writeFile(badStr + "/STR.edf", "this is no EDF file");
+
+  json state = json::parse(openViaHttp(noStr).body);
+  EXPECT_TRUE(state["strUnits"].is_null()) << state["strUnits"];
+  EXPECT_TRUE(state["warnings"].is_null()) << state["warnings"];
+  auto csv = test::get(port(), "/api/export.csv");
+  expectCsvOf(csv.body, test::workOutDays(noStr));
+  for (const char* column : {"mode", "device_AHI", "leak_source", "leak_p95_curve_Lmin",
+                             "device_usage_h"})
+    EXPECT_EQ(fieldOf(csv.body, "2024-10-17", column), "") << column;
+
+  state = json::parse(openViaHttp(badStr).body);
+  EXPECT_TRUE(state["strUnits"].is_null()) << state["strUnits"];
+  ASSERT_EQ(state["warnings"].size(), 1u) << state["warnings"];
+  EXPECT_TRUE(state["warnings"][0].get<std::string>().starts_with("STR.edf: ")) << state["warnings"];
+
+  // Three days of a device that was never used.
+  testing::WFile str;
+  str.date = "11.02.25";
+  str.time = "12.00.00";
+  str.records = "3";
+  str.dataRecords = 3;
+  str.duration = "86400";
+  for (const char* label : {"Duration", "MaskEvents"}) {
+    testing::WSignal s;
+    s.label = label;
+    s.dimension = "min";
+    s.physMin = s.digMin = "0";
+    s.physMax = s.digMax = "1440";
+    s.samples = "1";
+    s.data = {0, 0, 0};
+    str.signals.push_back(s);
+  }
+  test::writeFile(dir_ / "unused/STR.edf", testing::writeEDF(str));
+  ASSERT_EQ(openViaHttp(dir_ / "unused").status, 200);
+  auto overview = test::get(port(), "/api/overview");
+  EXPECT_EQ(overview.status, 200);
+  EXPECT_EQ(overview.body, "{\"days\":[]}\n");
+  csv = test::get(port(), "/api/export.csv");
+  EXPECT_EQ(csv.status, 200);
+  std::string header;
+  for (const auto& h : kCsvHeader) header += (header.empty() ? "" : ",") + h;
+  EXPECT_EQ(csv.body, header + "\n");
+}
+
 // The detail night of each real card, opened as a folder and as a .zip:
 // sessions, events in time order, channels in the order of the channel
 // table, one segment per file, and samples equal to the file's samples in
-// the shown unit.
+// the shown unit, decoded from the bytes by the test itself.
 TEST_F(DataApiTest, DayCurvesAreTheFileSamplesInTheShownUnit) {
   const std::vector<std::string> tableOrder = {
       "flow",  "press_hi", "press", "maskpress", "epap", "leak", "rr",   "vt",   "mv",
@@ -303,11 +422,12 @@ TEST_F(DataApiTest, DayCurvesAreTheFileSamplesInTheShownUnit) {
     const char* kind;   // file kind
     const char* label;  // EDF signal
     const char* unit;   // unit in the file
-    float factor;       // to the shown unit
+    const char* shown;  // unit in the answer
+    double factor;      // from the one to the other
   };
-  const Curve curves[] = {{"flow", "BRP", "Flow.40ms", "L/s", 60.0f},
-                          {"leak", "PLD", "Leak.2s", "L/s", 60.0f},
-                          {"press", "PLD", "Press.2s", "cmH2O", 1.0f}};
+  const Curve curves[] = {{"flow", "BRP", "Flow.40ms", "L/s", "L/min", 60},
+                          {"leak", "PLD", "Leak.2s", "L/s", "L/min", 60},
+                          {"press", "PLD", "Press.2s", "cmH2O", "cmH2O", 1}};
   struct Night {
     const char* card;
     const char* folder;
@@ -341,13 +461,12 @@ TEST_F(DataApiTest, DayCurvesAreTheFileSamplesInTheShownUnit) {
         ASSERT_NE(it, tableOrder.end()) << "channel out of table order: " << ch["key"];
         pos = static_cast<size_t>(it - tableOrder.begin()) + 1;
       }
-      auto view = openFolderFS(dir).value();
       for (const auto& c : curves) {
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::directory_iterator(dir + "/DATALOG/" + f)) {
           std::string name = e.path().filename().string();
           if (name.find(std::string("_") + c.kind + ".edf") != std::string::npos)
-            files.push_back("DATALOG/" + f + "/" + name);
+            files.push_back(e.path().string());
         }
         std::sort(files.begin(), files.end());
         ASSERT_FALSE(files.empty()) << c.kind;
@@ -355,20 +474,28 @@ TEST_F(DataApiTest, DayCurvesAreTheFileSamplesInTheShownUnit) {
         for (const auto& x : d["channels"])
           if (x["key"] == c.key) ch = &x;
         ASSERT_NE(ch, nullptr) << c.key;
-        ASSERT_EQ((*ch)["segments"].size(), files.size()) << c.key;
-        auto file = ReadEDF(*view, files[0]);
-        ASSERT_TRUE(file.ok());
-        const EDFSignal* sig = file->Lookup({c.label});
-        ASSERT_NE(sig, nullptr) << c.label;
-        ASSERT_EQ(sig->Dimension, c.unit);
-        std::vector<float> got = decodeF32((*ch)["segments"][0]["data"]);
-        ASSERT_EQ(got.size(), sig->Data.size()) << c.key;
-        for (size_t i = 0; i < got.size(); i++) {
-          float want = sig->Data[i] * c.factor;
-          if (std::isnan(want))
-            ASSERT_TRUE(std::isnan(got[i])) << c.key << " " << i;
-          else
-            ASSERT_FLOAT_EQ(got[i], want) << c.key << " " << i;
+        EXPECT_EQ((*ch)["unit"], c.shown) << c.key;
+        const json& segments = (*ch)["segments"];
+        ASSERT_EQ(segments.size(), files.size()) << c.key;
+        // One segment per file in time order, each with the file's start and
+        // every sample as the test decodes it from the file's bytes.
+        for (size_t s = 0; s < files.size(); s++) {
+          const test::DecodedSignal sig = test::decodeSignal(files[s], c.label);
+          ASSERT_EQ(sig.unit, c.unit) << files[s];
+          EXPECT_EQ(segments[s]["t0"], sig.start) << files[s];
+          std::vector<float> got = decodeF32(segments[s]["data"]);
+          ASSERT_EQ(got.size(), sig.samples.size()) << files[s];
+          size_t numbers = 0;
+          for (size_t i = 0; i < got.size(); i++) {
+            const float want = static_cast<float>(sig.samples[i] * c.factor);
+            if (std::isnan(want)) {
+              ASSERT_TRUE(std::isnan(got[i])) << files[s] << " " << c.label << " " << i;
+            } else {
+              ASSERT_FLOAT_EQ(got[i], want) << files[s] << " " << c.label << " " << i;
+              numbers++;
+            }
+          }
+          EXPECT_GT(numbers, got.size() / 2) << files[s] << ": hardly any sample compared";
         }
       }
     }

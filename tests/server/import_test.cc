@@ -235,17 +235,16 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
   EXPECT_EQ(errorOf(form), "request body too large");
   expectNoImportLeft();
 
-  // Without a declared length the limit is found while reading; the server
-  // may then drop the connection before the client has read the answer.
+  // Without a declared length the limit is found while reading; the answer
+  // reaches the client all the same.
   std::string host = "127.0.0.1:" + std::to_string(small.port());
   std::string chunked = "POST /api/upload HTTP/1.1\r\nHost: " + host +
                         "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
   for (int i = 0; i < 5; i++) chunked += "1000\r\n" + std::string(0x1000, 'c') + "\r\n";
   chunked += "0\r\n\r\n";
   auto streamed = test::rawRequest(small.port(), chunked, 20000);
-  if (streamed.status != 0) {
-    EXPECT_EQ(streamed.status, 500) << streamed.body;
-  }
+  EXPECT_EQ(streamed.status, 500) << streamed.body;
+  EXPECT_EQ(errorOf(streamed), "request body too large");
   // The answer may come before the handler's clean-up has finished.
   for (int i = 0; i < 100 && !treeOf(imports()).empty(); i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

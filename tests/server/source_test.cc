@@ -85,7 +85,7 @@ TEST_F(SourceTest, FailedOpensLeaveTheCurrentSourceAndLastTxt) {
       {dir_ / "notes.txt", "choose the SD-card folder, a .zip of it, or STR.edf"},
       {dir_ / "missing", "stat " + (dir_ / "missing") + ": "},
       {dir_ / "broken.zip", dir_ / "broken.zip"},
-      {dir_ / "empty", ""},
+      {dir_ / "empty", "no ResMed data found (DATALOG folder or STR.edf missing)"},
   };
   for (const auto& c : cases) {
     Status s = openSource(c.path);

@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 namespace plm::test {
 
@@ -37,7 +39,8 @@ bool sendAll(int fd, const std::string& s) {
   return true;
 }
 
-// Reads what is available within the remaining time; false on EOF/timeout.
+// Appends what arrives within the remaining time to `buf`, straight into its
+// end (no copy of what was read before); false on EOF or timeout.
 bool readSome(int fd, std::string& buf, std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                   deadline - std::chrono::steady_clock::now())
@@ -45,11 +48,12 @@ bool readSome(int fd, std::string& buf, std::chrono::steady_clock::time_point de
   if (left <= 0) return false;
   pollfd p{fd, POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-  char tmp[65536];
-  ssize_t r = ::recv(fd, tmp, sizeof tmp, 0);
-  if (r <= 0) return false;
-  buf.append(tmp, static_cast<size_t>(r));
-  return true;
+  constexpr size_t kPiece = 256 * 1024;
+  const size_t had = buf.size();
+  buf.resize(had + kPiece);
+  ssize_t r = ::recv(fd, buf.data() + had, kPiece, 0);
+  buf.resize(had + (r > 0 ? static_cast<size_t>(r) : 0));
+  return r > 0;
 }
 
 std::string lower(std::string s) {
@@ -81,21 +85,33 @@ size_t parseHead(const std::string& buf, HttpAnswer& a) {
   return end + 4;
 }
 
-// Decodes a chunked body; false when incomplete.
-bool dechunk(const std::string& in, std::string& out) {
-  out.clear();
-  size_t pos = 0;
-  for (;;) {
-    size_t e = in.find("\r\n", pos);
-    if (e == std::string::npos) return false;
-    size_t n = std::stoul(in.substr(pos, e - pos), nullptr, 16);
-    pos = e + 2;
-    if (n == 0) return true;
-    if (pos + n + 2 > in.size()) return false;
-    out.append(in, pos, n);
-    pos += n + 2;
+// Decodes a chunked body as it arrives: each call takes the chunks that are
+// complete from where the last call stopped, so a large body is decoded
+// once, not again after every read.
+class Dechunker {
+ public:
+  explicit Dechunker(size_t from) : pos_(from) {}
+  // True once the last (empty) chunk has been read.
+  bool take(const std::string& in, std::string& out) {
+    while (!done_) {
+      size_t e = in.find("\r\n", pos_);
+      if (e == std::string::npos) return false;
+      size_t n = std::strtoul(in.c_str() + pos_, nullptr, 16);
+      if (n == 0) {
+        done_ = true;
+        break;
+      }
+      if (e + 2 + n + 2 > in.size()) return false;
+      out.append(in, e + 2, n);
+      pos_ = e + 2 + n + 2;
+    }
+    return true;
   }
-}
+
+ private:
+  size_t pos_;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -110,31 +126,40 @@ HttpAnswer rawRequest(int port, const std::string& raw, int timeoutMs) {
   if (fd < 0) return a;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string buf;
-  if (sendAll(fd, raw)) {
-    bool eof = false;
-    while (!eof) {
-      size_t bodyAt = parseHead(buf, a);
+  // A server may answer and close before it has read the whole request (a
+  // refused upload): the answer is read even when sending failed.
+  sendAll(fd, raw);
+  size_t bodyAt = std::string::npos;
+  size_t length = std::string::npos;  // from Content-Length
+  bool chunked = false;
+  std::optional<Dechunker> chunks;
+  for (;;) {
+    if (bodyAt == std::string::npos) {
+      bodyAt = parseHead(buf, a);
       if (bodyAt != std::string::npos) {
-        std::string rest = buf.substr(bodyAt);
         std::string cl = a.header("content-length");
-        if (!cl.empty() && rest.size() >= std::stoul(cl)) {
-          a.body = rest.substr(0, std::stoul(cl));
-          break;
-        }
-        if (a.header("transfer-encoding") == "chunked" && dechunk(rest, a.body)) break;
-        if (a.status == 204 || a.status == 304) break;
+        if (!cl.empty()) length = std::strtoull(cl.c_str(), nullptr, 10);
+        chunked = a.header("transfer-encoding") == "chunked";
+        if (chunked) chunks.emplace(bodyAt);
       }
-      eof = !readSome(fd, buf, deadline);
-      if (eof) {
-        size_t at = parseHead(buf, a);
-        if (at == std::string::npos) {
-          a.status = 0;
-        } else if (a.header("transfer-encoding") == "chunked") {
-          dechunk(buf.substr(at), a.body);
-        } else {
-          a.body = buf.substr(at);
-        }
+    }
+    if (bodyAt != std::string::npos) {
+      if (a.status == 204 || a.status == 304) break;
+      if (chunked) {
+        if (chunks->take(buf, a.body)) break;
+      } else if (length != std::string::npos && buf.size() - bodyAt >= length) {
+        a.body = buf.substr(bodyAt, length);
+        break;
       }
+    }
+    if (!readSome(fd, buf, deadline)) {
+      // Closed or out of time: what came is the answer, or none at all.
+      if (bodyAt == std::string::npos) {
+        a.status = 0;
+      } else if (!chunked) {
+        a.body = buf.substr(bodyAt);
+      }
+      break;
     }
   }
   ::close(fd);
@@ -169,7 +194,9 @@ bool Connection::send(const std::string& data) { return fd_ >= 0 && sendAll(fd_,
 
 bool Connection::readUntil(const std::string& needle, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (buf_.find(needle) == std::string::npos) {
+  size_t from = 0;  // the needle does not begin before this
+  while (buf_.find(needle, from) == std::string::npos) {
+    from = buf_.size() >= needle.size() ? buf_.size() - needle.size() + 1 : 0;
     if (!readSome(fd_, buf_, deadline)) return false;
   }
   return true;

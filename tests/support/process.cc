@@ -24,6 +24,12 @@ long long nowMs() {
       .count();
 }
 
+long long wallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 Process::Process(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& logPath) {
   std::map<std::string, std::string> vars;

@@ -42,4 +42,9 @@ bool waitForText(const std::string& path, const std::string& needle, int timeout
 // Milliseconds since an arbitrary start (steady clock).
 long long nowMs();
 
+// Milliseconds since 1970 (the system clock). The program's exit rules count
+// Unix seconds, so their deadlines are measured with this: a virtual machine
+// that was paused steps its system clock past the steady one on resuming.
+long long wallMs();
+
 }  // namespace plm::test

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
 
 // The generator lives in the same build tree as the program.
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
@@ -54,7 +54,7 @@ describe('shell with real data', () => {
         assert.deepEqual(plain(r.chip).split('\n').slice(0, 2), [card.model, `SN ${card.serial}`]);
         assert.ok(r.days > 0, 'the day summaries were loaded');
         assert.equal(r.os, 'linux');
-        assert.equal(r.version, 'v0.4.5');
+        assert.equal(r.version, 'v' + VERSION);
         // Every view is reachable now.
         for (const v of ['overview', 'stats', 'report', 'doctor', 'device']) {
           await page.evaluate((h) => { location.hash = h; }, '#/' + v);

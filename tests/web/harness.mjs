@@ -2,7 +2,7 @@
 // against it. The program always finds a fake browser first on PATH, so it
 // never starts a real window of its own, even without -nobrowser.
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +13,8 @@ export const REPO = path.resolve(here, '../..');
 export const BIN = process.env.PELLUMOR_BIN || path.join(REPO, 'build/src/app/pellumor');
 export const CHROMIUM = process.env.PELLUMOR_CHROMIUM || '/usr/bin/chromium';
 export const OUT = process.env.PELLUMOR_TEST_OUT || path.join(os.tmpdir(), 'pellumor-web-test-output');
+// The program's version, as package.json gives it to the build.
+export const VERSION = JSON.parse(readFileSync(path.join(REPO, 'package.json'), 'utf8')).version;
 
 export function cardsDir() {
   const dir = process.env.PELLUMOR_CARDS || path.resolve(REPO, '../shared/cards');

@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
@@ -18,7 +18,7 @@ const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autose
 
 const LOADED = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: true,
   source: '/home/u/card',

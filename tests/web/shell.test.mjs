@@ -1,11 +1,17 @@
 // The interface shell in a real Chromium against the real program: first
-// start, languages, theme, routes, state display, presence and quitting.
+// start, languages, theme, routes and state display (quitting and the end
+// after the page closed are in lifetime.test.mjs).
 // Where a test needs a loaded source or a load in progress, it answers
 // /api/state in the browser itself; data.test.mjs does the same against a
 // real card.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
+
+const WEB = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 
 // Every dictionary key the shell uses.
 const KEYS = `_dir _name app_sub nav_daily nav_overview nav_stats nav_report nav_doctor
@@ -31,7 +37,7 @@ const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 
 const LOADED = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: true,
   source: '/home/u/card',
@@ -44,7 +50,7 @@ const LOADED = {
 
 const EMPTY = {
   app: 'Pellumor',
-  version: '0.4.5',
+  version: VERSION,
   os: 'linux',
   loaded: false,
   profile: { id: '', name: '' },
@@ -112,9 +118,10 @@ describe('interface shell', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => localStorage.getItem('plm.purposeAck')), '1');
 
+    // The start draws its first view and then, in the same step, shows the
+    // dialog if it is due: once the view is there, the dialog would be too.
     await page.reload();
     await page.waitForSelector('#main[data-view]', { state: 'attached' });
-    await sleep(500);
     assert.equal(await page.locator('.pmodal').count(), 0, 'the dialog came back');
     // The strip stays on every view.
     assert.equal(await page.locator('#main > .purposebar').count(), 1);
@@ -125,6 +132,26 @@ describe('interface shell', () => {
     await openShell(page, app.url, { ack: true });
     assert.equal(await page.evaluate(() => [S.lang, document.documentElement.lang].join()), 'de,de');
   }));
+
+  // A brace lost in a style sheet (easily done when two sections meet)
+  // silently moves every later rule into the block before it, for
+  // instance into the print styles.
+  test('every rule of the style sheets stands at the level it is written', () => {
+    for (const f of readdirSync(WEB).filter((x) => x.endsWith('.css'))) {
+      const src = readFileSync(join(WEB, f), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '').replace(/"[^"\n]*"|'[^'\n]*'/g, '""');
+      let depth = 0;
+      for (const [i, line] of src.split('\n').entries()) {
+        for (const ch of line) {
+          if (ch === '{') depth++;
+          if (ch === '}') depth--;
+          assert.ok(depth >= 0, `${f}:${i + 1}: a "}" without its "{"`);
+        }
+        // A rule written at the start of a line is meant at the top level.
+        if (/^[^\s}@]/.test(line) && line.includes('{')) assert.equal(depth - (line.split('{').length - 1) + (line.split('}').length - 1), 0, `${f}:${i + 1}: inside an open block`);
+      }
+      assert.equal(depth, 0, `${f}: a block left open`);
+    }
+  });
 
   test('dictionaries, help and purpose texts are complete in all three languages', () => withPage(async (page) => {
     await openShell(page, app.url, { ack: true });
@@ -209,7 +236,7 @@ describe('interface shell', () => {
         assert.ok(geo.sideLeftOfMain && geo.iconRightOfText, 'the side bar runs right to left');
         assert.equal(geo.sideDir, 'rtl');
         assert.ok(!NON_LATIN_DIGITS.test(geo.text), 'only Latin digits on the page');
-        assert.ok(geo.text.includes('v0.4.5') && geo.text.includes('22201559950') && geo.text.includes('3/10'));
+        assert.ok(geo.text.includes('v' + VERSION) && geo.text.includes('22201559950') && geo.text.includes('3/10'));
         assert.match(geo.date, /^\S+ 24 اسفند 1403 \(\u20662025-03-14\u2069\)$/);
       }
       before = now;
@@ -464,12 +491,15 @@ describe('interface shell', () => {
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
-      'barChart',
+      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
-      'renderDaily', 'chanTitle', 'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
+      'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
+      'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
-      'renderDevice', 'settingsCard', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp', 'renderImport',
+      'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
+      'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
+      'renderImport',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
     assert.deepEqual(lexical, [], 'top-level let, const or class names');
@@ -534,7 +564,7 @@ describe('interface shell', () => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     const chip = page.locator('#devchip');
     assert.equal(await chip.innerText(), 'Keine Daten geladen');
-    assert.equal(await page.locator('#ver').innerText(), 'v0.4.5');
+    assert.equal(await page.locator('#ver').innerText(), 'v' + VERSION);
 
     // A card appears: reload, toast naming it, night view.
     holder.state = {
@@ -712,57 +742,4 @@ describe('interface shell', () => {
     assert.equal(await page.locator('.pmodal').getAttribute('dir'), 'rtl');
     await page.screenshot({ path: outFile('purpose-fa-dark.png') });
   }));
-});
-
-describe('program lifetime', () => {
-  let browser;
-  before(async () => { browser = await launchBrowser(); });
-  after(async () => { if (browser) await browser.close(); });
-
-  test('the quit button ends the program', async () => {
-    const app = await startApp();
-    const { page, context } = await browser.newPage();
-    try {
-      await openShell(page, app.url, { ack: true });
-      await page.click('#quitBtn');
-      const end = await Promise.race([app.exited, sleep(5000).then(() => null)]);
-      assert.ok(end, 'the program still runs 5 s after the quit button');
-      assert.equal(end.code, 0);
-      assert.ok(app.log.includes('quit requested by the window'));
-      if (!page.isClosed()) {
-        await waitFor(page, () => document.body.innerText.includes('Pellumor') && document.body.innerText.includes('✓'));
-      }
-    } finally {
-      await context.close();
-      await app.stop();
-    }
-  });
-
-  test('a reload keeps the program; closing the page ends it about 8 s later', async () => {
-    const app = await startApp({ window: true });
-    const { page, context } = await browser.newPage();
-    try {
-      await openShell(page, app.url, { ack: true });
-      await app.waitForLog('page connected (1 open)');
-
-      await page.reload();
-      await page.waitForSelector('#main[data-view]', { state: 'attached' });
-      await app.waitForLog('exit cancelled');
-      await sleep(9500);
-      assert.ok(app.running, `the program ended after a reload:\n${app.log}`);
-
-      const closed = Date.now();
-      await page.close();
-      const end = await Promise.race([app.exited, sleep(15000).then(() => null)]);
-      assert.ok(end, `the program still runs 15 s after the page closed:\n${app.log}`);
-      const took = (end.at - closed) / 1000;
-      assert.ok(took >= 6.5 && took <= 10.5, `ended ${took} s after the page closed`);
-      assert.equal(end.code, 0);
-      assert.ok(app.log.includes('window closed - exiting'));
-      assert.ok(app.log.includes('bye received'), 'the farewell beacon arrived');
-    } finally {
-      await context.close();
-      await app.stop();
-    }
-  });
 });

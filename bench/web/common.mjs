@@ -1,0 +1,131 @@
+// What the browser benchmarks share: the program of this build and Debian's
+// Chromium, started as the browser tests start them (tests/web/harness.mjs),
+// time measured in the page, and a baseline measured in the same run.
+// Times in the page are performance.now() around the work and one
+// requestAnimationFrame after it, so that the drawing the work caused is
+// counted. The machine is shared and draws canvases in software: compare
+// the figures with the baseline of the same run rather than with absolute
+// times.
+//
+// Environment (set by the wrappers in the build tree): PELLUMOR_BIN,
+// PELLUMOR_GENCARD, PELLUMOR_CARDS (else ../shared/cards beside the
+// repository).
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { cardsDir, launchBrowser, openShell, startApp } from '../../tests/web/harness.mjs';
+
+export { cardsDir };
+
+// Options of the form -name value.
+export function option(name, def) {
+  const argv = process.argv.slice(2);
+  const i = argv.indexOf('-' + name);
+  return i >= 0 && argv[i + 1] !== undefined ? argv[i + 1] : def;
+}
+
+const tmpdirs = new Set();
+process.on('exit', () => {
+  for (const d of tmpdirs) rmSync(d, { recursive: true, force: true });
+});
+
+// Writes a synthetic card with the generator into a folder removed at the
+// end; returns the card's folder.
+export function genCard(args) {
+  const gencard = process.env.PELLUMOR_GENCARD;
+  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'pellumor-bench-card-'));
+  tmpdirs.add(dir);
+  const out = path.join(dir, 'card');
+  const r = spawnSync(gencard, ['-out', out, ...args], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
+  return out;
+}
+
+// The program in a home of its own, with two helpers: api(path, options)
+// and open(source), which replaces the data source and waits for the load.
+export async function startProgram(args = []) {
+  const app = await startApp({ args, startTimeoutMs: 300000 });
+  app.api = async (p, opts) => {
+    const r = await fetch(app.url + p.replace(/^\//, ''), opts);
+    const body = await r.json();
+    if (!r.ok) throw new Error(`${p}: ${body.error || r.status}`);
+    return body;
+  };
+  app.open = (source) => app.api('api/open', {
+    method: 'POST', body: JSON.stringify({ path: source }), headers: { 'Content-Type': 'application/json' },
+  });
+  return app;
+}
+
+export const launch = launchBrowser;
+
+// A page of the program, opened at `hash` with the purpose notice
+// acknowledged, once the shell has drawn.
+export async function openPage(browser, url, hash = '') {
+  const { page, context } = await browser.newPage();
+  await openShell(page, url, { ack: true, hash });
+  return { page, context };
+}
+
+// Runs `step` (a function source taking the step number) `n` times in the
+// page; each time is performance.now() from before the step until the
+// next animation frame. Returns the times in ms, and in `.sync` the times
+// of the steps themselves (without waiting for the frame).
+export async function frameSteps(page, step, n, arg) {
+  const r = await page.evaluate(async ({ src, n: count, arg: a }) => {
+    const fn = new Function('i', 'arg', src);
+    const out = [];
+    const sync = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      await fn(i, a);
+      sync.push(performance.now() - t0);
+      await new Promise((res) => requestAnimationFrame(() => res()));
+      out.push(performance.now() - t0);
+    }
+    return { out, sync };
+  }, { src: step, n, arg });
+  r.out.sync = r.sync;
+  return r.out;
+}
+
+// The baseline of this run: an empty chart of the given size built and
+// drawn (to the next frame), and one x-range step on it, both in the page.
+export async function baseline(page, width, height, n = 20) {
+  return page.evaluate(async ({ w, h, count }) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const host = document.createElement('div');
+    host.style.cssText = 'position:fixed;left:0;top:0;opacity:0;pointer-events:none';
+    document.body.appendChild(host);
+    const build = [];
+    const steps = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      const u = new uPlot({
+        width: w, height: h, legend: { show: false },
+        scales: { x: { time: true } },
+        series: [{}, { stroke: 'red' }],
+      }, [[0, 3600], [0, 1]], host);
+      await frame();
+      build.push(performance.now() - t0);
+      const t1 = performance.now();
+      u.batch(() => u.setScale('x', { min: 100 + i, max: 3000 - i }));
+      await frame();
+      steps.push(performance.now() - t1);
+      u.destroy();
+    }
+    host.remove();
+    return { build, steps };
+  }, { w: width, h: height, count: n });
+}
+
+export const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  if (!s.length) return NaN;
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+export const ms = (v) => `${v.toFixed(1)} ms`;
