@@ -3,6 +3,9 @@
 // memory a second after the answer, for
 //   real       the longest night of the real sample cards (most bytes of
 //              signal files), and
+//   largest    a generated card whose last night's breathing file is
+//              stretched to 5,000 one-minute records (30 MB), about the
+//              most a night may hold and still be shown, and
 //   oversized  a generated card whose last night has one breathing file of
 //              16,000 one-minute records (96 MB), within the per-file cap,
 // each asked for once and then four times at once. Every executable given
@@ -11,7 +14,7 @@
 // -data; its peak is reset (/proc/PID/clear_refs) once the card is open, so
 // the figures are the night's own.
 //
-//   bench_night_memory [-exe PATH]... [-cards DIR] [-records N]
+//   bench_night_memory [-exe PATH]... [-cards DIR] [-records N] [-largest N]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -189,11 +192,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> exes;
   std::string cardsDir = std::getenv("PELLUMOR_CARDS") ? std::getenv("PELLUMOR_CARDS") : "../shared/cards";
   long long records = 16000;
+  long long largest = 5000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "-exe") exes.push_back(argv[i + 1]);
     else if (k == "-cards") cardsDir = argv[i + 1];
     else if (k == "-records") records = std::atoll(argv[i + 1]);
+    else if (k == "-largest") largest = std::atoll(argv[i + 1]);
   }
   if (exes.empty()) exes.push_back(PLM_PELLUMOR_EXE);
 
@@ -201,21 +206,32 @@ int main(int argc, char** argv) {
   Night real = longestRealNight(cardsDir);
   if (real.card.empty()) return std::fprintf(stderr, "no real card in %s\n", cardsDir.c_str()), 1;
 
-  const std::string gen = work + "/oversized";
-  if (!generateCard(gen, "airsense10", 3, "2024-03-01", 3, false)) return 1;
-  auto stretched = gencard::stretchLastBRP(gen, records);
-  if (!stretched.ok()) return std::fprintf(stderr, "%s\n", stretched.error().c_str()), 1;
-  Night big{gen, stretched->date, 0};
-  big.bytes = stdfs::file_size(stretched->path);
-
-  std::printf("real:      %s %s, %.1f MB of signal files\n", real.card.c_str(), real.date.c_str(),
-              static_cast<double>(real.bytes) / 1e6);
-  std::printf("oversized: %s %s, %.1f MB breathing file (%lld records)\n\n", gen.c_str(),
-              big.date.c_str(), static_cast<double>(big.bytes) / 1e6, records);
+  // A generated card of three nights, the last one's breathing file
+  // stretched to `n` records.
+  auto stretchedNight = [&](const std::string& name, long long n) -> Night {
+    const std::string gen = work + "/" + name;
+    if (!generateCard(gen, "airsense10", 3, "2024-03-01", 3, false)) return {};
+    auto stretched = gencard::stretchLastBRP(gen, n);
+    if (!stretched.ok()) {
+      std::fprintf(stderr, "%s\n", stretched.error().c_str());
+      return {};
+    }
+    Night night{gen, stretched->date, 0};
+    night.bytes = stdfs::file_size(stretched->path);
+    std::printf("%-10s %s %s, %.1f MB breathing file (%lld records)\n", (name + ":").c_str(),
+                gen.c_str(), night.date.c_str(), static_cast<double>(night.bytes) / 1e6, n);
+    return night;
+  };
+  std::printf("%-10s %s %s, %.1f MB of signal files\n", "real:", real.card.c_str(),
+              real.date.c_str(), static_cast<double>(real.bytes) / 1e6);
+  Night most = stretchedNight("largest", largest);
+  Night big = stretchedNight("oversized", records);
+  if (most.card.empty() || big.card.empty()) return 1;
+  std::printf("\n");
   std::printf("%-10s %-44s %9s %10s %10s %10s %10s  %s\n", "night", "executable", "rest MB",
               "peak 1 MB", "after 1", "peak 4 MB", "after 4", "first answer");
   int failed = 0;
-  for (const Night* n : {&real, &big}) {
+  for (const Night* n : {&real, &most, &big}) {
     for (const std::string& exe : exes) {
       Figures f = measure(exe, *n, work);
       if (!f.ok) {
@@ -223,7 +239,7 @@ int main(int argc, char** argv) {
         continue;
       }
       std::printf("%-10s %-44s %9.0f %10.0f %10.0f %10.0f %10.0f  %s\n",
-                  n == &real ? "real" : "oversized", exe.substr(exe.size() > 44 ? exe.size() - 44 : 0).c_str(),
+                  n == &real ? "real" : n == &most ? "largest" : "oversized", exe.substr(exe.size() > 44 ? exe.size() - 44 : 0).c_str(),
                   f.restKb / 1024.0, f.peakOneKb / 1024.0, f.afterOneKb / 1024.0,
                   f.peakFourKb / 1024.0, f.afterFourKb / 1024.0, f.answer.c_str());
       std::fflush(stdout);
