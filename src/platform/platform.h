@@ -54,6 +54,13 @@ std::vector<std::string> defaultBrowserCommand();
 // are tens of megabytes) the process would otherwise stay that large.
 void returnFreeMemory();
 
+// Called once at start, before any thread: large blocks (a night's samples,
+// a file read whole) are to go back to the system when they are freed. By
+// default the C library raises its threshold for that after the first such
+// block, and keeps the next ones in its pools, tens of megabytes per
+// thread, which returnFreeMemory cannot reach.
+void configureAllocator();
+
 // A started child process.
 class Child {
  public:

@@ -16,6 +16,10 @@ namespace plm::platform {
 
 void returnFreeMemory() { ::_heapmin(); }
 
+// The Windows heap gives large blocks back to the system when they are
+// freed; nothing to set.
+void configureAllocator() {}
+
 namespace {
 
 std::string env(const char* name) {
