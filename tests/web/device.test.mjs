@@ -55,6 +55,9 @@ describe('device and help views', () => {
       await fn(page);
       assert.deepEqual(errors, [], 'uncaught errors in the page');
     } finally {
+      // A route that forwards a polling request may still be waiting for
+      // the program's answer: it must not outlive the page.
+      await page.unrouteAll({ behavior: 'ignoreErrors' });
       await context.close();
     }
   }
