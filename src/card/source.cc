@@ -82,10 +82,10 @@ Result<std::shared_ptr<Store>> safeOpenStore(std::shared_ptr<SourceFS> view,
   try {
     return OpenStore(std::move(view), label);
   } catch (const std::exception& e) {
-    logf("open %s: internal error on malformed data: %v", label, e.what());
+    logf("open %s: internal error on malformed data: %v", logSafe(label), e.what());
     return Err(std::string("data could not be decoded (malformed file): ") + e.what());
   } catch (...) {
-    logf("open %s: internal error on malformed data: %v", label, "unknown fault");
+    logf("open %s: internal error on malformed data: %v", logSafe(label), "unknown fault");
     return Err("data could not be decoded (malformed file): unknown fault");
   }
 }
@@ -95,8 +95,11 @@ Status openSource(const std::string& rawPath) {
   std::unique_lock<std::mutex> openLock(c.openMu, std::try_to_lock);
   if (!openLock.owns_lock()) return errBusy();
 
+  // No file name holds a NUL; the system calls would take the path as cut
+  // short there and open something else.
+  if (rawPath.find('\0') != std::string::npos) return Err("path contains a NUL character");
   const std::string path = cleanSourcePath(rawPath);
-  logf("open %s \u2026", path);
+  logf("open %s \u2026", logSafe(path));
   OpenScope scope(path);
 
   namespace fs = std::filesystem;
@@ -156,7 +159,7 @@ Status openSource(const std::string& rawPath) {
   if (!dir.empty()) {
     (void)writeFileAtomic((fs::path(dir) / "last.txt").string(), path);
   }
-  logf("opened %s: %d days in %v", path, days,
+  logf("opened %s: %d days in %v", logSafe(path), days,
        roundDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now() - began),
                      std::chrono::milliseconds(1)));

@@ -244,7 +244,7 @@ void reopenLast() {
     if (path.empty()) continue;
     Status st = openSource(path);
     if (st.ok()) return;
-    logf("reopen %s: %v", path, st.err());
+    logf("reopen %s: %v", logSafe(path), st.err());
   }
 }
 

@@ -3,10 +3,17 @@
 // pattern matching: "/api/export.csv" must not answer "/api/exportXcsv");
 // a path no route names goes to the fallback, the interface files.
 //
-// Bodies: a route states how large a body it accepts; a larger one is
-// refused before it is read, so no route can be made to buffer more than it
-// needs. Streaming routes (uploads) read their body themselves, as raw bytes
-// whatever its Content-Type, and never more than their own limit.
+// Bodies: a route states how large a body it accepts; a larger declared one
+// is refused before it is read, and a chunked one is read only up to the
+// cap, so no route can be made to buffer more than it needs. Streaming
+// routes (uploads) read their body themselves, as raw bytes whatever its
+// Content-Type, and never more than their own limit.
+//
+// Connections wait for their request heads in a gate of their own
+// (server/conn_gate.h) rather than on a worker, so slow clients cannot
+// starve the page's requests, and heads beyond the limits never reach the
+// library. A request whose body is still to come when its head is whole
+// (an upload, a chunked body) is served by a small pool of its own.
 #pragma once
 
 #include <httplib.h>
@@ -19,6 +26,7 @@
 #include <unordered_map>
 
 #include "core/result.h"
+#include "server/conn_gate.h"
 
 namespace plm {
 
@@ -28,6 +36,8 @@ using StreamHandler = std::function<void(const httplib::Request&, httplib::Respo
 
 // The largest body a route accepts unless it says otherwise.
 constexpr size_t kDefaultBodyCap = 64 * 1024;
+
+class GatedServer;
 
 class HttpServer {
  public:
@@ -62,6 +72,10 @@ class HttpServer {
   // limits.
   void setStreamLimit(size_t bytes);
 
+  // How long connections may take over their request heads, and how large
+  // the heads may be; set before serve(). Tests shorten the times.
+  void setGateSettings(const GateSettings& s);
+
   // Serves on the bound listener until stop(); an error when serving fails.
   Status serve();
   void stop();
@@ -77,11 +91,13 @@ class HttpServer {
   void dispatch(const httplib::Request& req, httplib::Response& res) const;
   void runStream(const Route& r, const httplib::Request& req, httplib::Response& res,
                  const httplib::ContentReader* body) const;
+  void readBody(const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& reader) const;
   void applyPayloadMax();
   httplib::Server::HandlerResponse preRoute(const httplib::Request& req,
                                             httplib::Response& res) const;
 
-  std::unique_ptr<httplib::Server> svr_;
+  std::unique_ptr<GatedServer> svr_;
   std::unordered_map<std::string, Route> routes_;
   Handler fallback_;
   size_t streamCap_ = SIZE_MAX;  // setStreamLimit
