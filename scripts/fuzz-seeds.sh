@@ -31,4 +31,7 @@ JSON
 # A small upload form for the form reader (its first byte picks the piece
 # size; the boundary is the target's own).
 printf '\x05--b0undary\r\nContent-Disposition: form-data; name="path:DATALOG/x.edf"; filename="x.edf"\r\nContent-Type: application/octet-stream\r\n\r\n0123456789\r\n--b0undary\r\nContent-Disposition: form-data; name="note"\r\n\r\nhello\r\n--b0undary--\r\n' > "$corpus/seed-form.txt"
+# A request head with a small body, for the head scanner (its first byte
+# picks the piece size).
+printf '\x03POST /api/profiles/save HTTP/1.1\r\nHost: 127.0.0.1:52480\r\nContent-Type: application/json\r\nContent-Length: 17\r\n\r\n{"name":"Chunky"}' > "$corpus/seed-head.txt"
 echo "fuzz-seeds: $(ls "$corpus" | wc -l) files in $corpus"

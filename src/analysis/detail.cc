@@ -29,6 +29,13 @@ void Segment::toJSON(JsonWriter& w) const {
   w.beginObject();
   w.field("t0", T0);
   w.key("data");
+  // Without its text the segment leaves a place for it: the night's answer
+  // is sent with each curve encoded as it goes (server/api_data.cc).
+  if (B64.empty()) {
+    w.hole();
+    w.endObject();
+    return;
+  }
   // Base64 never needs escaping; writing it raw spares a pass over what is
   // by far the largest part of a night's answer.
   std::string quoted;

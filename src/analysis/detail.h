@@ -41,8 +41,9 @@ struct Segment {
   // The samples in the channel's unit. Shared with the EDF signal they were
   // read from when no unit factor applies; never written to.
   std::shared_ptr<const std::vector<float>> Data;
-  // "data": the samples as encodeF32 text, filled by encodeCurves just
-  // before the detail is sent.
+  // "data": the samples as encodeF32 text, filled by encodeCurves; while
+  // it is empty, toJSON leaves a hole (JsonWriter::hole) for the text, so
+  // that it can be sent as it is encoded.
   std::string B64;
 
   std::span<const float> samples() const;

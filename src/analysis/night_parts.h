@@ -11,6 +11,7 @@
 
 #include "analysis/detail.h"
 #include "card/session.h"
+#include "core/result.h"
 #include "core/sourcefs.h"
 
 namespace plm {
@@ -47,6 +48,13 @@ struct NightSignals {
 // channel of the table that the file's kind carries.
 NightSignals collectSignals(const SourceFS& fs, const std::vector<Session>& sessions,
                             bool detail);
+
+// Checks, from the files' sizes alone, that reading the night's signal
+// files in detail (BRP included) stays within `maxBytes` of recordings:
+// every recorded byte becomes two bytes of samples, and the night's curves
+// are held whole while its answer is sent. The error names the file that
+// would pass the limit.
+Status checkNightSize(const SourceFS& fs, const std::vector<Session>& sessions, uint64_t maxBytes);
 
 // Wall-clock Unix seconds of a time, the fraction dropped.
 int64_t unixSeconds(WallTime t);

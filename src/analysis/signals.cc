@@ -3,6 +3,7 @@
 #include "analysis/channels.h"
 #include "analysis/classify.h"
 #include "analysis/night_parts.h"
+#include "core/format.h"
 #include "edf/edf.h"
 
 namespace plm {
@@ -47,6 +48,26 @@ void addToPool(std::vector<float>& pool, std::string_view key, std::span<const f
 }
 
 }  // namespace
+
+Status checkNightSize(const SourceFS& fs, const std::vector<Session>& sessions, uint64_t maxBytes) {
+  uint64_t total = 0;
+  for (const Session& s : sessions) {
+    for (std::string_view kind : kKinds) {
+      auto files = s.Files.find(std::string(kind));
+      if (files == s.Files.end()) continue;
+      for (const std::string& path : files->second) {
+        auto info = fs.stat(path);
+        if (!info.ok() || info->Size <= 0) continue;  // reading it will fail or find nothing
+        total += static_cast<uint64_t>(info->Size);
+        if (total > maxBytes) {
+          return Err(gofmt("%s: too large to show - the night's recordings exceed %d MB", path,
+                           maxBytes >> 20));
+        }
+      }
+    }
+  }
+  return okStatus();
+}
 
 NightSignals collectSignals(const SourceFS& fs, const std::vector<Session>& sessions,
                             bool detail) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "analysis/compute.h"
+#include "analysis/night_parts.h"
 #include "card/cache.h"
 #include "card/recover.h"
 #include "core/format.h"
@@ -100,6 +101,14 @@ Result<DayDetail> Detail(const Store& store, const std::string& date) {
   try {
     auto stored = store.summ.find(date);
     if (stored == store.summ.end()) return Err(gofmt("no data for %s", date));
+    if (auto day = store.days.find(date); day != store.days.end()) {
+      Status fits = checkNightSize(*store.FS, day->second.sessions, kMaxNightBytes);
+      if (!fits.ok()) {
+        Err e(gofmt("day %s: %v", date, fits.err()));
+        logf("%v", e);
+        return e;
+      }
+    }
     DayDetail detail;
     computeDay(store, date, &detail);
     // A night whose files could not all be read this time (the archive

@@ -30,12 +30,19 @@ inline constexpr int kDayWorkers = 8;
 // All summaries ascending by date; an empty list when there is none.
 std::vector<std::shared_ptr<const DaySummary>> Summaries(const Store& store);
 
+// The most a night's signal files may hold together for its detail to be
+// read: a night of 24 hours takes about 10 MB, and the curves decoded from
+// it twice as much, held whole while the night is sent.
+inline constexpr uint64_t kMaxNightBytes = uint64_t{32} << 20;
+
 // The detail of one night, computed anew from its files: sessions, events,
 // curves (without their text form; see encodeCurves) and other annotation
 // texts. A day without sessions gives its stored summary and empty lists.
-// Errors: "no data for <date>" for a date without summary; "day <date>
-// could not be decoded (malformed file)" when the computation faulted
-// (logged as "day <date>: internal error on malformed data: <what>").
+// Errors: "no data for <date>" for a date without summary; "day <date>:
+// <file>: too large to show - ..." when the night's files exceed
+// kMaxNightBytes (nothing is read then; logged as well); "day <date> could
+// not be decoded (malformed file)" when the computation faulted (logged as
+// "day <date>: internal error on malformed data: <what>").
 Result<DayDetail> Detail(const Store& store, const std::string& date);
 
 }  // namespace plm

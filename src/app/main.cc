@@ -4,8 +4,10 @@
 
 #include "app/app.h"
 #include "app/presence.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  plm::platform::configureAllocator();
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);  // a closed page must not end the program
 #endif

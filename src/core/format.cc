@@ -68,6 +68,16 @@ std::string quote(std::string_view s) {
   return out;
 }
 
+std::string logSafe(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t c;
+    size_t n = decodeUTF8(s, i, &c);
+    if (n == 0 || !printable(c)) return quote(s);
+    i += n;
+  }
+  return std::string(s);
+}
+
 namespace {
 
 // Writes v / 10^prec with its fraction, trailing zeros dropped: the way a

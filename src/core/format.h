@@ -21,6 +21,13 @@ namespace plm {
 // as \x..; printable characters, non-ASCII ones included, stay as they are.
 std::string quote(std::string_view s);
 
+// A value for a log line that someone else may have chosen (a request's
+// path, a folder's name): unchanged when every character shows as itself,
+// spaces, quotes and backslashes included, so that an ordinary path reads
+// as typed; otherwise the whole value as quote() gives it, so that line
+// breaks, NUL and bytes that are no UTF-8 can neither forge nor hide a line.
+std::string logSafe(std::string_view s);
+
 // A duration in its compact form: "0s", "850ms", "1.5ms", "1.234s",
 // "2m5.1s", "1h0m0s" (the unit grows with the value; trailing zeros of the
 // fraction are dropped).

@@ -126,4 +126,11 @@ void JsonWriter::raw(std::string_view json) {
   out_.append(json);
 }
 
+void JsonWriter::hole() {
+  sep();
+  out_ += '"';
+  holes_.push_back(out_.size());
+  out_ += '"';
+}
+
 }  // namespace plm

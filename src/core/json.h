@@ -39,6 +39,12 @@ class JsonWriter {
   void null();
   // Appends text that is already valid JSON.
   void raw(std::string_view json);
+  // Writes an empty string and notes the place between its quotes, where
+  // text that needs no escaping is to go when the answer is sent in pieces
+  // (a night's curves are streamed rather than held). holes() lists the
+  // places in writing order.
+  void hole();
+  const std::vector<size_t>& holes() const { return holes_; }
 
   // Writes "key": value through writeJSONValue below.
   template <typename T>
@@ -63,6 +69,7 @@ class JsonWriter {
   void real(F v);
   std::string out_;
   std::vector<bool> first_;  // per open container: no element written yet
+  std::vector<size_t> holes_;
   bool afterKey_ = false;
   bool ok_ = true;
   std::string problem_;

@@ -88,8 +88,19 @@ void openLog(const std::string& dataDir, bool rotate) {
 void logLine(std::string_view msg) {
   std::string line = logTimestamp();
   line += ' ';
-  line.append(msg);
-  if (line.empty() || line.back() != '\n') line += '\n';
+  if (!msg.empty() && msg.back() == '\n') msg.remove_suffix(1);
+  // One call, one line: a line break inside the message (a value that
+  // reached it unquoted) must not start what reads as a line of its own.
+  for (char c : msg) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
   Logger& l = logger();
   std::lock_guard<std::mutex> g(l.mu);
   if (l.fd >= 0) writeAll(l.fd, line.data(), line.size());

@@ -30,6 +30,9 @@ struct FileInfo {
   int64_t Size = 0;      // bytes (uncompressed for archive entries); 0 for folders
   int64_t ModTime = 0;   // nanoseconds since 1970-01-01 UTC (archive times are
                          // the stored wall-clock values taken as UTC)
+  // Set by folder listings for an entry that is a symbolic link (or, on
+  // Windows, a junction); IsDir, Size and ModTime then describe its target.
+  bool IsLink = false;
 };
 
 // One open file of a view. Not for concurrent use by several threads; open

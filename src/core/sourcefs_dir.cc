@@ -1,9 +1,12 @@
 // The folder view: paths are resolved below the folder the view was opened
 // on. Symbolic links are followed (a card copy may use them), and the walk
-// guards against the loops they can make through folderIdentity. What is
+// guards against the loops they can make through folderIdentity; listings
+// mark links, so that a search can pass over linked folders. What is
 // common stands first; the system calls of POSIX systems and of Windows
 // follow, each in its own part.
 #ifdef _WIN32
+#include <windows.h>
+
 #include <cstdio>
 #include <filesystem>
 #else
@@ -170,13 +173,14 @@ class FolderFS : public FolderBase {
     while (struct dirent* de = ::readdir(d)) {
       std::string name = de->d_name;
       if (name == "." || name == "..") continue;
-      struct stat st;
+      struct stat own;
+      if (::fstatat(dfd, de->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
+      const bool link = S_ISLNK(own.st_mode);
+      struct stat st = own;
       // A dangling link is still an entry: show the link itself.
-      if (::fstatat(dfd, de->d_name, &st, 0) != 0 &&
-          ::fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // vanished meanwhile
-      }
+      if (link && ::fstatat(dfd, de->d_name, &st, 0) != 0) st = own;
       out.push_back(infoOf(std::move(name), st));
+      out.back().IsLink = link;
       errno = 0;
     }
     int e = errno;
@@ -295,7 +299,12 @@ class FolderFS : public FolderBase {
     std::vector<FileInfo> out;
     for (; it != stdfs::directory_iterator(); it.increment(ec)) {
       auto fi = infoAt(it->path(), utf8Of(it->path().filename()), dir);
-      if (fi.ok()) out.push_back(std::move(fi).value());  // else vanished meanwhile
+      if (!fi.ok()) continue;  // vanished meanwhile
+      // Junctions are reparse points as symbolic links are, but the
+      // library does not call them links.
+      const DWORD attrs = ::GetFileAttributesW(it->path().c_str());
+      fi->IsLink = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      out.push_back(std::move(fi).value());
     }
     if (ec) return Err(gofmt("%s: %s", dir, ec.message()));
     return sortedByName(std::move(out));

@@ -49,6 +49,18 @@ std::vector<std::string> browserCandidates();
 // program and its arguments before the address.
 std::vector<std::string> defaultBrowserCommand();
 
+// Hands memory the program has freed back to the system. The allocator
+// keeps freed blocks for reuse, so after one large answer (a night's curves
+// are tens of megabytes) the process would otherwise stay that large.
+void returnFreeMemory();
+
+// Called once at start, before any thread: large blocks (a night's samples,
+// a file read whole) are to go back to the system when they are freed. By
+// default the C library raises its threshold for that after the first such
+// block, and keeps the next ones in its pools, tens of megabytes per
+// thread, which returnFreeMemory cannot reach.
+void configureAllocator();
+
 // A started child process.
 class Child {
  public:

@@ -2,6 +2,7 @@
 // on PATH and the default browser is reached through xdg-open.
 #ifndef _WIN32
 
+#include <malloc.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,6 +20,24 @@
 extern char** environ;
 
 namespace plm::platform {
+
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
+void configureAllocator() {
+#ifdef __GLIBC__
+  // Blocks from 1 MiB up are mapped on their own and unmapped when freed.
+  // Setting this ends the library's own adjustment of the trim threshold as
+  // well, which would then stay at 128 KiB and give memory back so eagerly
+  // that a card's opening, where eight threads allocate and free all the
+  // time, took twice as long; at 8 MiB the opening is as fast as before.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
 
 namespace {
 

@@ -5,12 +5,20 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
 
 namespace plm::platform {
+
+void returnFreeMemory() { ::_heapmin(); }
+
+// The Windows heap gives large blocks back to the system when they are
+// freed; nothing to set.
+void configureAllocator() {}
 
 namespace {
 

@@ -1,12 +1,18 @@
 #include "server/api_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <span>
 
 #include "analysis/summaries.h"
-#include "sources/source.h"
 #include "core/format.h"
+#include "core/log.h"
 #include "core/number_text.h"
+#include "platform/platform.h"
 #include "server/answer.h"
+#include "sources/source.h"
 
 namespace plm {
 
@@ -49,6 +55,96 @@ std::string devUsage(const DaySummary& d) {
   return shortestPlain(std::round(h * 1000.0) / 1000.0);
 }
 
+// Nights whose answers are built and sent at once. Each holds its curves
+// (up to twice kMaxNightBytes) until the last byte is sent; further
+// requests wait for a turn.
+constexpr int kNightsAtOnce = 2;
+
+// Samples per piece of a streamed curve: a multiple of three, so that the
+// pieces' Base64 texts join into the text of the whole curve (256 KiB).
+constexpr size_t kPieceSamples = 3 * 16384;
+
+class NightTurns {
+ public:
+  void take() {
+    std::unique_lock<std::mutex> g(mu_);
+    cv_.wait(g, [&] { return free_ > 0; });
+    free_--;
+  }
+  void give() {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      free_++;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int free_ = kNightsAtOnce;
+};
+
+NightTurns& nightTurns() {
+  static NightTurns t;
+  return t;
+}
+
+// One night's answer from the request to its last byte. The JSON text is
+// written first with an empty place for every curve; sending then fills
+// each place with the curve's Base64 text, encoded piece by piece, so only
+// the curves' samples are ever held whole. Destroyed when the answer is
+// done: the turn is given back and the freed memory returned to the
+// system (members go in reverse order, the detail first).
+struct NightAnswer {
+  struct Release {
+    ~Release() { platform::returnFreeMemory(); }
+  } release;
+  struct Turn {
+    Turn() { nightTurns().take(); }
+    ~Turn() { nightTurns().give(); }
+  } turn;
+  DayDetail detail;
+  std::string text;                   // the JSON, "data" left empty
+  std::vector<size_t> holes;          // where each curve's text goes
+  std::vector<const Segment*> curves; // in the order of the holes
+  size_t next = 0;                    // the next curve to send
+  size_t sent = 0;                    // bytes of `text` sent
+  size_t offset = 0;                  // bytes of the answer sent
+
+  // The answer's length: the text and every curve's Base64 text, four
+  // characters for each three bytes begun.
+  size_t length() const {
+    size_t n = text.size();
+    for (const Segment* c : curves) n += (c->samples().size() * 4 + 2) / 3 * 4;
+    return n;
+  }
+
+  // Sends the text up to the next curve and that curve; the rest of the
+  // text once every curve is out. False when the connection failed (or the
+  // library asks for another part than the next).
+  bool sendNext(size_t at, httplib::DataSink& sink) {
+    if (at != offset) return false;
+    auto put = [&](const char* data, size_t n) {
+      offset += n;
+      return sink.write(data, n);
+    };
+    if (next == curves.size()) {
+      if (!put(text.data() + sent, text.size() - sent)) return false;
+      sent = text.size();
+      return true;
+    }
+    if (!put(text.data() + sent, holes[next] - sent)) return false;
+    sent = holes[next];
+    const std::span<const float> samples = curves[next++]->samples();
+    for (size_t i = 0; i < samples.size(); i += kPieceSamples) {
+      const std::string piece = encodeF32(samples.subspan(i, std::min(kPieceSamples, samples.size() - i)));
+      if (!put(piece.data(), piece.size())) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 std::string csvNumber(double v) { return roundedText(v, 3); }
@@ -90,21 +186,39 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   std::string date = req.has_param("date") ? req.get_param_value("date") : "";
+  auto night = std::make_shared<NightAnswer>();  // waits for a turn
   Result<DayDetail> d = Detail(*st, date);
   if (!d.ok()) {
     httpErr(res, d.err(), 404);
     return;
   }
-  encodeCurves(d.value());
-  // The curves are nearly the whole answer: room for them at once spares
-  // copying megabytes each time the text grows.
-  size_t curves = 0;
-  for (const Channel& c : d->Channels)
-    for (const Segment& s : c.Segments) curves += s.B64.size() + 64;
+  night->detail = std::move(d).value();
   JsonWriter w;
-  w.reserve(curves + 64 * 1024);
-  writeJSONValue(w, d.value());
-  writeJSONText(res, w);
+  writeJSONValue(w, night->detail);
+  if (!w.ok()) {
+    writeJSONText(res, w);
+    return;
+  }
+  night->holes = w.holes();
+  night->text = w.take();
+  night->text += '\n';
+  for (const Channel& c : night->detail.Channels)
+    for (const Segment& s : c.Segments) night->curves.push_back(&s);
+  if (night->curves.size() != night->holes.size()) {
+    logf("day %s: %d curves but %d places in the answer", date, night->curves.size(),
+         night->holes.size());
+    httpErr(res, "night answer could not be built", 500);
+    return;
+  }
+  // The page asks for a night whole; a part of it would have to be
+  // encoded from its start anyway.
+  const_cast<httplib::Request&>(req).ranges.clear();
+  res.status = 200;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content_provider(night->length(), "application/json",
+                           [night](size_t at, size_t, httplib::DataSink& sink) {
+                             return night->sendNext(at, sink);
+                           });
 }
 
 void apiExport(const httplib::Request&, httplib::Response& res) {

@@ -1,5 +1,6 @@
 #include "server/guard.h"
 
+#include "core/format.h"
 #include "core/log.h"
 #include "server/answer.h"
 
@@ -22,6 +23,18 @@ std::string_view hostPart(std::string_view host) {
   return h;
 }
 
+// A refused request's path as the log shows it: any web page can make the
+// browser send such a request, so the path is cut short and quoted when it
+// holds anything that does not show as itself.
+constexpr size_t kLoggedPath = 160;
+
+std::string loggedPath(std::string_view path) {
+  if (path.size() <= kLoggedPath) return logSafe(path);
+  size_t cut = kLoggedPath;
+  while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) cut--;
+  return logSafe(std::string(path.substr(0, cut)) + "\u2026");
+}
+
 }  // namespace
 
 bool isLoopbackOrigin(std::string_view o) {
@@ -38,14 +51,15 @@ bool localOnly(const httplib::Request& req, httplib::Response& res, const RouteT
   if (req.has_header("Origin")) {
     const std::string& origin = req.get_header_value("Origin");
     if (!origin.empty() && origin != "null" && !isLoopbackOrigin(origin)) {
-      logf("rejected cross-origin request %s %s from %q", req.method, req.path, origin);
+      logf("rejected cross-origin request %s %s from %q", req.method, loggedPath(req.path),
+           origin.substr(0, kLoggedPath));
       plainErr(res, "forbidden", 403);
       return false;
     }
   }
   const std::string& site = req.get_header_value("Sec-Fetch-Site");
   if (site == "cross-site" || site == "same-site") {
-    logf("rejected %s request %s %s", site, req.method, req.path);
+    logf("rejected %s request %s %s", site, req.method, loggedPath(req.path));
     plainErr(res, "forbidden", 403);
     return false;
   }

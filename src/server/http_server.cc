@@ -23,8 +23,15 @@ namespace plm {
 namespace {
 
 // Enough workers that open event streams (one held per page) and a burst of
-// concurrent requests never leave a request waiting for a thread.
+// concurrent requests never leave a request waiting for a thread. Workers
+// only ever hold connections whose request has arrived: waiting for a head
+// happens in the gate.
 constexpr size_t kWorkers = 64;
+
+// Workers for requests whose body is still on its way when the head is
+// complete (uploads, chunked bodies): these wait for the client, so a
+// flood of slow bodies may hold all of these, never the workers above.
+constexpr size_t kBodyWorkers = 8;
 
 // Paths longer than this name nothing the program serves. Refusing them
 // early keeps the library's pattern matcher away from long inputs.
@@ -49,13 +56,26 @@ long long declaredLength(const httplib::Request& req) {
   return v;
 }
 
+// Set by closeAfter for the request the current worker is serving.
+thread_local bool tCloseAfter = false;
+
 // The library keeps a connection open after an answer unless the request
 // asked otherwise. When we answer without reading a body, the unread bytes
 // would be taken for the next request; marking the request as closing makes
-// the answer say "Connection: close", so the client opens a new connection.
+// the answer say "Connection: close", and the worker then closes the
+// connection instead of handing it back to the gate.
 void closeAfter(const httplib::Request& req) {
   const_cast<httplib::Request&>(req).set_header("Connection", "close");
+  tCloseAfter = true;
 }
+
+// The library's task queue, given the accepted sockets: the accepting
+// thread hands each one to the gate itself, which takes no time.
+class HandOver : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
 
 // While a streaming route reads its body, the request's Content-Type is out
 // of the library's sight: for multipart/form-data the library would parse
@@ -143,21 +163,93 @@ std::string bindError(int port) {
 
 }  // namespace
 
-HttpServer::HttpServer() : svr_(std::make_unique<httplib::Server>()) {
-  svr_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+// The library's server with its connections taken over: an accepted socket
+// goes to the gate, and a worker serves one request at a time from a
+// connection the gate hands on, through the library's own request handling.
+class GatedServer : public httplib::Server {
+ public:
+  GatedServer() : gate_(GateSettings{}, [this](PendingConn c) { handOn(std::move(c)); }) {
+    new_task_queue = [] { return new HandOver; };
+  }
+
+  void setGateSettings(const GateSettings& s) { gate_.configure(s); }
+
+  // The library listens with a backlog of 5: a burst of connections (a
+  // page opening several at once, or a flood of them) would have its
+  // connection attempts dropped and retried seconds later while the
+  // accepting thread catches up. Listening again only widens the queue.
+  void widenBacklog() {
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+  }
+
+  bool run() {
+    workers_ = std::make_unique<httplib::ThreadPool>(kWorkers);
+    bodyWorkers_ = std::make_unique<httplib::ThreadPool>(kBodyWorkers);
+    gate_.start();
+    const bool ok = listen_after_bind();
+    // No new connection comes in now; the waiting ones are closed, and the
+    // requests being served finish before the workers end.
+    gate_.stop();
+    workers_->shutdown();
+    bodyWorkers_->shutdown();
+    return ok;
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_.admit(PendingConn{static_cast<platform::Socket>(sock), {}, 0});
+    return true;
+  }
+
+  void handOn(PendingConn c) {
+    httplib::ThreadPool& pool = c.bodyFollows ? *bodyWorkers_ : *workers_;
+    auto conn = std::make_shared<PendingConn>(std::move(c));
+    pool.enqueue([this, conn] { serveOne(std::move(*conn)); });
+  }
+
+  void serveOne(PendingConn c) {
+    const auto ms = [](time_t sec, time_t usec) {
+      return static_cast<int>(sec * 1000 + usec / 1000);
+    };
+    GateStream strm(c.sock, std::move(c.buf), ms(read_timeout_sec_, read_timeout_usec_),
+                    ms(write_timeout_sec_, write_timeout_usec_));
+    const bool last = c.served + 1 >= keep_alive_max_count_ || svr_sock_ == INVALID_SOCKET;
+    bool closed = false;
+    tCloseAfter = false;
+    const bool ok = process_request(strm, last, closed, nullptr);
+    if (!ok || closed || last || tCloseAfter || svr_sock_ == INVALID_SOCKET) {
+      platform::closeSocket(c.sock);
+      return;
+    }
+    c.buf = strm.takeUnread();
+    c.served++;
+    gate_.admit(std::move(c));
+  }
+
+  ConnectionGate gate_;
+  std::unique_ptr<httplib::ThreadPool> workers_;
+  std::unique_ptr<httplib::ThreadPool> bodyWorkers_;
+};
+
+HttpServer::HttpServer() : svr_(std::make_unique<GatedServer>()) {
   svr_->set_socket_options(setPortOptions);
   svr_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
   // Bodies that a route accepts arrive here once the library has read them.
+  // Requests with a body reach the library's routing; the methods whose
+  // bodies it reads come with a reader, so that every body is read by the
+  // route's own rules (capped, or streamed), whatever its transfer coding.
   auto afterBody = [this](const httplib::Request& req, httplib::Response& res) {
     dispatch(req, res);
   };
+  auto withBody = [this](const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) { readBody(req, res, reader); };
   svr_->Get(".*", afterBody);
-  svr_->Put(".*", afterBody);
-  svr_->Delete(".*", afterBody);
   svr_->Options(".*", afterBody);
-  svr_->Patch(".*", afterBody);
-  svr_->Post(".*", afterBody);
+  svr_->Post(".*", withBody);
+  svr_->Put(".*", withBody);
+  svr_->Patch(".*", withBody);
+  svr_->Delete(".*", withBody);
 }
 
 HttpServer::~HttpServer() { stop(); }
@@ -177,30 +269,45 @@ Status HttpServer::listen(int port) {
     }
     port_ = port;
   }
+  svr_->widenBacklog();
   return okStatus();
 }
 
 Status HttpServer::add(std::vector<Route> routes) {
-  std::vector<std::string> streamPaths;
-  for (const Route& r : routes)
-    if (r.stream) streamPaths.push_back(r.path);
   if (Status s = routes_.add(std::move(routes)); !s.ok()) return s;
   applyPayloadMax();
-  // The library offers a body reader only to pattern routes; the pattern is
-  // the literal path, and the guard has already run when it is consulted.
-  for (const std::string& path : streamPaths) {
-    std::string pattern;
-    for (char c : path) {
-      if (std::strchr(".^$|()[]{}*+?\\", c)) pattern += '\\';
-      pattern += c;
-    }
-    svr_->Post(pattern, [this, path](const httplib::Request& req, httplib::Response& res,
-                                     const httplib::ContentReader& reader) {
-      const Route* r = routes_.find(path);
-      if (r && r->stream) runStream(*r, req, res, &reader);
-    });
-  }
   return okStatus();
+}
+
+void HttpServer::setGateSettings(const GateSettings& s) { svr_->setGateSettings(s); }
+
+void HttpServer::readBody(const httplib::Request& req, httplib::Response& res,
+                          const httplib::ContentReader& reader) const {
+  const Route* r = routes_.find(req.path);
+  if (r && r->stream && req.method == "POST") {
+    runStream(*r, req, res, &reader);
+    return;
+  }
+  // A declared length above the cap was refused before; a chunked body is
+  // counted as it comes.
+  const size_t cap = r ? r->bodyCap : kDefaultBodyCap;
+  std::string body;
+  bool over = false;
+  const bool ok = reader([&](const char* data, size_t n) {
+    if (n > cap - body.size()) {
+      over = true;
+      return false;
+    }
+    body.append(data, n);
+    return true;
+  });
+  if (!ok) {
+    closeAfter(req);
+    httpErr(res, over ? "http: request body too large" : "http: request body unreadable", 400);
+    return;
+  }
+  const_cast<httplib::Request&>(req).body = std::move(body);
+  dispatch(req, res);
 }
 
 void HttpServer::runStream(const Route& r, const httplib::Request& req, httplib::Response& res,
@@ -294,8 +401,13 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   if (r && r->stream && req.method == "POST") return HR::Unhandled;
   size_t cap = r ? r->bodyCap : kDefaultBodyCap;
   long long len = declaredLength(req);
-  if (len >= 0 && static_cast<size_t>(len) <= cap && req.path.size() <= kMaxPath) {
-    return HR::Unhandled;  // the library reads the body, then dispatch() runs
+  // A chunked body's length shows only while it is read (readBody counts
+  // it); only the methods whose bodies the library reads can have one.
+  const bool chunked = req.has_header("Transfer-Encoding") &&
+                       (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+                        req.method == "DELETE");
+  if ((chunked || (len >= 0 && static_cast<size_t>(len) <= cap)) && req.path.size() <= kMaxPath) {
+    return HR::Unhandled;  // the body is read, then dispatch() runs
   }
   // Every capped route reads its body as JSON, and a reader stopped by the
   // cap fails like any body that does not decode: 400 with its message.
@@ -305,7 +417,7 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
 }
 
 Status HttpServer::serve() {
-  if (!svr_->listen_after_bind()) return Err("http: server stopped serving");
+  if (!svr_->run()) return Err("http: server stopped serving");
   return okStatus();
 }
 

@@ -91,10 +91,10 @@ Result<std::shared_ptr<Store>> safeOpenStore(std::shared_ptr<SourceFS> view,
   try {
     return OpenStore(std::move(view), label, summarise);
   } catch (const std::exception& e) {
-    logf("open %s: internal error on malformed data: %v", label, e.what());
+    logf("open %s: internal error on malformed data: %v", logSafe(label), e.what());
     return Err(std::string("data could not be decoded (malformed file): ") + e.what());
   } catch (...) {
-    logf("open %s: internal error on malformed data: %v", label, "unknown fault");
+    logf("open %s: internal error on malformed data: %v", logSafe(label), "unknown fault");
     return Err("data could not be decoded (malformed file): unknown fault");
   }
 }
@@ -104,8 +104,11 @@ Status openSource(const std::string& rawPath) {
   std::unique_lock<std::mutex> openLock(c.openMu, std::try_to_lock);
   if (!openLock.owns_lock()) return errBusy();
 
+  // No file name holds a NUL; the system calls would take the path as cut
+  // short there and open something else.
+  if (rawPath.find('\0') != std::string::npos) return Err("path contains a NUL character");
   const std::string path = cleanSourcePath(rawPath);
-  logf("open %s \u2026", path);
+  logf("open %s \u2026", logSafe(path));
   OpenScope scope(path);
 
   namespace fs = std::filesystem;
@@ -166,7 +169,7 @@ Status openSource(const std::string& rawPath) {
   if (!dir.empty()) {
     (void)writeFileAtomic((fs::path(dir) / "last.txt").string(), path);
   }
-  logf("opened %s: %d days in %v", path, days,
+  logf("opened %s: %d days in %v", logSafe(path), days,
        roundDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now() - began),
                      std::chrono::milliseconds(1)));
@@ -197,7 +200,7 @@ void reopenLast() {
     if (path.empty()) continue;
     Status st = openSource(path);
     if (st.ok()) return;
-    logf("reopen %s: %v", path, st.err());
+    logf("reopen %s: %v", logSafe(path), st.err());
   }
 }
 

@@ -2,6 +2,8 @@
 // case-blind child lookup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "card/root.h"
 #include "card_fixture.h"
 
@@ -48,6 +50,27 @@ void checkRoot(const RootCase& c, const SourceFS& view) {
     ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
     EXPECT_EQ(*r, c.root) << c.what;
   }
+}
+
+// A folder such as /proc holds links to other people's folders: the search
+// neither enters a linked folder nor takes it for the card's DATALOG.
+TEST(FindRoot, LinkedFoldersAreNotSearched) {
+  test::TempDir dir;
+  cardtest::writeTree(dir.path() + "/elsewhere", {{"DATALOG/20240301/x.edf", "x"}, {"STR.edf", "s"}});
+  const std::string top = dir.path() + "/top";
+  cardtest::writeTree(top, {{"b/x/readme.txt", "x"}});
+  std::filesystem::create_directory_symlink(dir.path() + "/elsewhere", top + "/a-card");
+  std::filesystem::create_directory_symlink(dir.path() + "/elsewhere/DATALOG", top + "/b/DATALOG");
+  auto view = cardtest::folderView(top);
+  ASSERT_NE(view, nullptr);
+  auto r = FindRoot(*view);
+  ASSERT_FALSE(r.ok()) << "found " << *r;
+  EXPECT_EQ(r.error(), kNoData);
+  // A card of the folder itself is found past the links.
+  cardtest::writeTree(top, {{"c/DATALOG/f.edf", "x"}});
+  r = FindRoot(*view);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, "c");
 }
 
 TEST(FindRoot, Folder) {

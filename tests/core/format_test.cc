@@ -53,6 +53,22 @@ TEST(QuoteTest, EscapesWhatCouldHideOrBreakALine) {
   }
 }
 
+// Values that others choose are logged as typed while they show as
+// themselves, and quoted whole as soon as anything in them would not.
+TEST(LogSafeTest, PlainUnlessSomethingWouldNotShow) {
+  const std::vector<TextCase> cases = {
+      {"/api/day", "/api/day"},
+      {R"(C:\Users\Max Mustermann\SD "alt")", R"(C:\Users\Max Mustermann\SD "alt")"},
+      {"Grüße", "Grüße"},
+      {"", ""},
+      {"/x\n2025/01/01 forged", R"("/x\n2025/01/01 forged")"},
+      {R"(C:\a)" + std::string("\0", 1), R"("C:\\a\x00")"},
+      {"a\xff", R"("a\xff")"},
+      {"a\u2028b", R"("a\u2028b")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logSafe(c.in), c.want) << c.in;
+}
+
 TEST(FmtDurationTest, CompactForms) {
   struct Case {
     nanoseconds d;

@@ -101,6 +101,17 @@ TEST_F(LogTest, OneLinePerCallInFileAndMirror) {
   EXPECT_EQ(text.back(), '\n');
 }
 
+// A value that reaches a message unquoted cannot start a line of its own.
+TEST_F(LogTest, LineBreaksInsideAMessageStayOnItsLine) {
+  openLog(dir_.string(), true);
+  logf("open %s", "/tmp/x\r\n2025/01/01 00:00:00 opened card\n");
+  logLine("last\n\n");
+  std::vector<std::string> lines = splitLines(readFile(logFile()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(messageOf(lines[0]), R"(open /tmp/x\r\n2025/01/01 00:00:00 opened card)");
+  EXPECT_EQ(messageOf(lines[1]), R"(last\n)");
+}
+
 TEST_F(LogTest, NewFileHasMode0644) {
   mode_t mask = ::umask(0);
   ::umask(mask);

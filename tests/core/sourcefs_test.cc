@@ -153,6 +153,39 @@ TEST(FolderFS, WalkControlAndLoops) {
   EXPECT_FALSE(gone.ok());
 }
 
+TEST(FolderFS, ListingsMarkLinks) {
+  TempDir d;
+  writeFile(d / "dir/f", "");
+  writeFile(d / "file", "abc");
+  ASSERT_EQ(::symlink((d / "dir").c_str(), (d / "to-dir").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "file").c_str(), (d / "to-file").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "dangling").c_str()), 0);
+  auto fs = openFolderFS(d.path());
+  ASSERT_TRUE(fs.ok());
+  auto list = (*fs)->list(".");
+  ASSERT_TRUE(list.ok());
+  struct Want {
+    std::string name;
+    bool dir, link;
+    int64_t size;
+  };
+  const std::vector<Want> want = {{"dangling", false, true, -1},
+                                  {"dir", true, false, 0},
+                                  {"file", false, false, 3},
+                                  {"to-dir", true, true, 0},
+                                  {"to-file", false, true, 3}};
+  ASSERT_EQ(list->size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    const FileInfo& e = (*list)[i];
+    EXPECT_EQ(e.Name, want[i].name);
+    EXPECT_EQ(e.IsDir, want[i].dir) << e.Name;
+    EXPECT_EQ(e.IsLink, want[i].link) << e.Name;
+    if (want[i].size >= 0) {
+      EXPECT_EQ(e.Size, want[i].size) << e.Name;
+    }
+  }
+}
+
 TEST(FolderFS, OpensOnlyRegularFiles) {
   TempDir d;
   ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);

@@ -126,6 +126,24 @@ TEST_F(ProfilesHttp, SaveRefusesBadInput) {
   EXPECT_EQ(profilesText(), before);
 }
 
+// A body sent in chunks is read like one with a length.
+TEST_F(ProfilesHttp, ChunkedSaveIsRead) {
+  loadProfiles();
+  const std::string body = R"({"name":"Chunky"})";
+  ASSERT_EQ(body.size(), 17u);
+  const std::string request = "POST /api/profiles/save HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(port()) +
+                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                              "Connection: close\r\n\r\n8\r\n" + body.substr(0, 8) + "\r\n9\r\n" +
+                              body.substr(8) + "\r\n0\r\n\r\n";
+  auto a = test::rawRequest(port(), request);
+  ASSERT_EQ(a.status, 200) << a.body;
+  bool saved = false;
+  const json file = profilesFile();
+  for (const json& p : file["profiles"]) saved = saved || p["name"] == "Chunky";
+  EXPECT_TRUE(saved) << profilesText();
+}
+
 TEST_F(ProfilesHttp, SaveCleansAndAppendsWithoutActivating) {
   loadProfiles();
   Profile first = activeProfile();

@@ -95,6 +95,50 @@ TEST_F(DataApiTest, OpenErrors) {
             card("airsense10-autoset"));
 }
 
+// Only an object with a non-empty "path" text opens anything: an empty path
+// would be cleaned to "." (the program's working folder), and a NUL would
+// cut the path short where the system reads it.
+TEST_F(DataApiTest, OpenRefusesBodiesWithoutAPath) {
+  const std::string logBefore = test::readFile(dir_ / "app.log");
+  const std::string bodies[] = {"[1,2,3]",          "\"hello\"",          "null",
+                                "{}",               R"({"path":""})",     R"({"path":5})",
+                                R"({"file":"/"})", R"({"path":"/etc/passwd\u0000.zip"})"};
+  for (const std::string& b : bodies) {
+    auto a = test::post(port(), "/api/open", b);
+    EXPECT_EQ(a.status, 400) << b;
+    EXPECT_TRUE(json::parse(a.body).contains("error")) << b;
+  }
+  EXPECT_EQ(json::parse(test::get(port(), "/api/state").body)["loaded"], false);
+  // Nothing was even tried.
+  EXPECT_EQ(test::readFile(dir_ / "app.log"), logBefore);
+}
+
+// The path an open logs comes from the page: line breaks in it are escaped
+// within one quoted line, never written out.
+TEST_F(DataApiTest, OpenLogsAStrangePathOnOneLine) {
+  const std::string path = dir_ / "x\n2025/01/01 00:00:00 opened card";
+  const std::string before = test::readFile(dir_ / "app.log");
+  EXPECT_EQ(openViaHttp(path).status, 400);
+  const std::string added = test::readFile(dir_ / "app.log").substr(before.size());
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+  EXPECT_NE(added.find("open \"" + (dir_ / "x") + "\\n2025/01/01 00:00:00 opened card\" \u2026"),
+            std::string::npos)
+      << added;
+}
+
+// A folder is searched for a card without following links to folders: a
+// folder such as /proc links to other people's working folders, and a card
+// found through the link is not the chosen folder's.
+TEST_F(DataApiTest, OpenDoesNotFollowLinkedFolders) {
+  const std::string top = dir_ / "chosen";
+  std::filesystem::create_directories(top);
+  std::filesystem::create_directory_symlink(card("airsense10-autoset"), top + "/cwd");
+  auto a = openViaHttp(top);
+  EXPECT_EQ(a.status, 400);
+  EXPECT_EQ(json::parse(a.body)["error"], "no ResMed data found (DATALOG folder or STR.edf missing)");
+  EXPECT_EQ(json::parse(test::get(port(), "/api/state").body)["loaded"], false);
+}
+
 TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
   std::mutex mu;
   std::condition_variable cv;

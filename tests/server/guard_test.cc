@@ -2,6 +2,7 @@
 // server on a free loopback port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -166,6 +167,36 @@ TEST_F(GuardTest, OriginIsCheckedBeforeFetchSiteAndLoggedOnce) {
   EXPECT_EQ(countInLog("rejected cross-site request GET /api/json"), 0u);
 }
 
+// Any web page can make the browser send a refused request, with a path of
+// its choosing: the log gets one line for it, the path quoted with its line
+// breaks escaped and cut short.
+TEST_F(GuardTest, RefusedPathsCannotForgeLogLines) {
+  const std::string forged = "/x%0d%0a2025/01/01%2000:00:00%20opened%20C:%5Ccard%00";
+  const std::string longPath = "/" + std::string(5000, 'p');
+  struct Case {
+    std::string target;
+    std::vector<std::string> headers;
+    std::string logged;  // the line's text after the time stamp
+  } cases[] = {
+      {forged, {"Origin: http://evil.example"},
+       "rejected cross-origin request GET \"/x\\r\\n2025/01/01 00:00:00 opened C:\\\\card\\x00\" "
+       "from \"http://evil.example\""},
+      {forged, {"Sec-Fetch-Site: cross-site"},
+       "rejected cross-site request GET \"/x\\r\\n2025/01/01 00:00:00 opened C:\\\\card\\x00\""},
+      {longPath, {"Sec-Fetch-Site: same-site"},
+       "rejected same-site request GET /" + std::string(159, 'p') + "\u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const std::string before = logText();
+    auto a = rawRequest(port_, buildRequest("GET", c.target, host().c_str(), c.headers));
+    EXPECT_EQ(a.status, 403);
+    const std::string added = logText().substr(before.size());
+    ASSERT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+    EXPECT_EQ(added.substr(20), c.logged + "\n");
+  }
+}
+
 TEST_F(GuardTest, PostOnlyPathsRefuseOtherMethodsWithoutLogging) {
   size_t before = logText().size();
   auto a = rawRequest(port_, buildRequest("GET", "/api/quit", host().c_str()));
@@ -217,6 +248,22 @@ TEST_F(GuardTest, BodiesAreCappedPerRoute) {
   EXPECT_EQ(big.status, 400);
   EXPECT_EQ(big.body, "{\"error\":\"http: request body too large\"}\n");
   EXPECT_EQ(big.header("connection"), "close");
+}
+
+// A chunked body is read like any other, up to the route's cap, which it
+// can only pass while it is being read.
+TEST_F(GuardTest, ChunkedBodiesAreReadUpToTheCap) {
+  const std::string head = "POST /api/echo HTTP/1.1\r\nHost: " + host() +
+                           "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  auto small = rawRequest(port_, head + "4\r\n0123\r\n6\r\n456789\r\n0\r\n\r\n");
+  EXPECT_EQ(small.status, 200);
+  EXPECT_EQ(small.body, "got 10");
+  auto exact = rawRequest(port_, head + "10\r\n" + std::string(16, 'x') + "\r\n0\r\n\r\n");
+  EXPECT_EQ(exact.body, "got 16");
+  auto over = rawRequest(port_, head + "8\r\n01234567\r\n9\r\n012345678\r\n0\r\n\r\n");
+  EXPECT_EQ(over.status, 400);
+  EXPECT_EQ(over.body, "{\"error\":\"http: request body too large\"}\n");
+  EXPECT_EQ(over.header("connection"), "close");
 }
 
 // A refused request's unread body must not be taken for the next request on

@@ -395,6 +395,45 @@ TEST(Output, RefusesANonEmptyFolder) {
   EXPECT_EQ(runGencard({"-out", tmp.path(), "-nights", "1"}), 1);
 }
 
+// -stretch gives the last breathing file more records of zeros and leaves
+// every other file as the same seed writes it.
+TEST(Stretch, OnlyTheLastBreathingFileGrows) {
+  TempDir tmp;
+  const std::vector<std::string> args = {"-nights", "3", "-start", "2024-03-01", "-seed", "5"};
+  auto run = [&](const std::string& out, std::vector<std::string> extra) {
+    std::vector<std::string> a = {"-out", out};
+    a.insert(a.end(), args.begin(), args.end());
+    a.insert(a.end(), extra.begin(), extra.end());
+    return runGencard(a);
+  };
+  ASSERT_EQ(run(tmp.sub("plain"), {}), 0);
+  ASSERT_EQ(run(tmp.sub("long"), {"-stretch", "500"}), 0);
+  const auto plain = readTree(tmp.sub("plain"));
+  const auto stretched = readTree(tmp.sub("long"));
+  std::string last;
+  for (const auto& [path, bytes] : plain)
+    if (path.ends_with("_BRP.edf")) last = path;
+  ASSERT_FALSE(last.empty());
+  ASSERT_EQ(plain.size(), stretched.size());
+  for (const auto& [path, bytes] : plain) {
+    if (path == last) continue;
+    ASSERT_TRUE(stretched.count(path)) << path;
+    EXPECT_TRUE(stretched.at(path) == bytes) << path;
+  }
+  const std::string& before = plain.at(last);
+  const std::string& after = stretched.at(last);
+  const size_t headBytes = 256 * (1 + std::stoul(before.substr(252, 4)));
+  const size_t records = std::stoul(before.substr(236, 8));
+  ASSERT_GT(records, 0u);
+  const size_t recordBytes = (before.size() - headBytes) / records;
+  EXPECT_EQ(after.substr(236, 8), "500     ");
+  ASSERT_EQ(after.size(), headBytes + 500 * recordBytes);
+  EXPECT_EQ(after.substr(0, 236), before.substr(0, 236));
+  EXPECT_EQ(after.substr(244, headBytes - 244), before.substr(244, headBytes - 244));
+  EXPECT_EQ(after.substr(headBytes, before.size() - headBytes), before.substr(headBytes));
+  EXPECT_EQ(after.find_first_not_of('\0', before.size()), std::string::npos);
+}
+
 // The flow curve breathes at the rate the PLD file reports.
 TEST(Physiology, FlowBreathsMatchTheRespiratoryRate) {
   TempDir tmp;

@@ -158,6 +158,8 @@ TEST(Options, UsageErrorsExitWithTwo) {
       {"-out", "x", "-seed", "-1"},
       {"-out", "x", "-oximeter=maybe"},
       {"-out", "x", "-bogus", "1"},
+      {"-out", "x", "-stretch", "0"},
+      {"-out", "x.zip", "-stretch", "100"},
       {"-out"},
       {"stray"},
   };

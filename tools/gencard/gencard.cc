@@ -13,6 +13,7 @@
 #include "night.h"
 #include "plan.h"
 #include "sink.h"
+#include "stretch.h"
 #include "str_file.h"
 
 namespace plm::gencard {
@@ -167,6 +168,15 @@ int runGencard(const std::vector<std::string>& args) {
   std::printf("gencard: wrote %s: %d days (%d used, %d sessions), %lld files, %lld bytes in %.1fs\n",
               o.out.c_str(), o.nights, r->daysUsed, r->sessions, static_cast<long long>(r->files),
               static_cast<long long>(r->bytes), secs);
+  if (o.stretch > 0) {
+    Result<StretchedNight> night = stretchLastBRP(o.out, o.stretch);
+    if (!night) {
+      std::fprintf(stderr, "gencard: %s\n", night.error().c_str());
+      return 1;
+    }
+    std::printf("gencard: stretched %s (night %s) to %lld records\n", night->path.c_str(),
+                night->date.c_str(), static_cast<long long>(o.stretch));
+  }
   return 0;
 }
 

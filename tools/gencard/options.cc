@@ -57,7 +57,9 @@ std::string usageText() {
          "  -oximeter on|off  oximetry data in the SAD/SA2 files (default off: missing values)\n"
          "  -detail N         only the last N days get DATALOG files (default: all days)\n"
          "  -manifest FILE    write a JSON summary of what was generated\n"
-         "  -threads N        worker threads (default: one per processor)\n";
+         "  -threads N        worker threads (default: one per processor)\n"
+         "  -stretch N        give the last breathing file N one-minute records of zeros,\n"
+         "                    a night longer than any device records (folders only)\n";
 }
 
 Result<Options> parseOptions(const std::vector<std::string>& args) {
@@ -123,6 +125,9 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
     } else if (name == "manifest") {
       if (value.empty()) return Err("-manifest: empty path");
       o.manifest = value;
+    } else if (name == "stretch") {
+      if (!parseInt(value, 1, 10000000, &n)) return Err("-stretch: expected 1..10000000 records, got " + value);
+      o.stretch = n;
     } else if (name == "threads") {
       if (!parseInt(value, 0, 256, &n)) return Err("-threads: expected 0..256, got " + value);
       o.threads = static_cast<int>(n);
@@ -133,6 +138,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
   if (!sawOut) return Err("-out is required");
   if (endsWithZip(o.out)) o.zip = true;
   if (o.detail > o.nights) o.detail = o.nights;
+  if (o.stretch > 0 && o.zip) return Err("-stretch: only a folder can be stretched, not a .zip");
   if (o.startDay < daysFromCivil(1985, 1, 1)) return Err("-start: dates before 1985 cannot be written in EDF");
   if (o.startDay + o.nights - 1 > kLastDay)
     return Err("-start/-nights: the last day would be after 2037-12-31, the end of the devices' calendar");

@@ -22,6 +22,7 @@ struct Options {
   int detail = -1;        // only the last N days get DATALOG files; -1 = all
   std::string manifest;   // JSON summary file; empty = none
   int threads = 0;        // 0 = one per processor
+  int64_t stretch = 0;    // > 0: the last breathing file gets this many records
   bool help = false;      // -h / -help: print the usage and stop
 };
 
