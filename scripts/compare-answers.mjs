@@ -8,8 +8,10 @@
 // on the same home (warm: the cache file is read). Each time it writes
 // /api/state, /api/overview, /api/day of every night and /api/export.csv.
 // Then one more run records the answers to requests that fail: a body that
-// is not JSON, invalid UTF-8, keys given twice in other letter cases, a
-// body over the cap, a wrong method, an unknown path, and an open or an
+// is not JSON, invalid UTF-8, keys given twice in other letter cases, an
+// open without a usable path (none, empty, with an escaped NUL), a body
+// over the cap (with a declared length and in chunks), a wrong method, an
+// unknown path, and an open or an
 // upload while another open runs (BIGCARD: a large card, so that its open
 // lasts long enough; made with the card generator).
 //
@@ -79,9 +81,9 @@ async function answers(app, dir) {
 // One request on a connection of its own, so that no answer depends on
 // what an earlier request left on a shared connection. Resolves to an
 // object with the parts of a fetch answer that record() reads.
-function request(url, { method = 'GET', body, headers = {} } = {}) {
-  // A declared length: a body of unknown length is another case.
-  if (body !== undefined) headers = { ...headers, 'Content-Length': Buffer.byteLength(body) };
+function request(url, { method = 'GET', body, headers = {}, chunked = false } = {}) {
+  // A declared length unless the body is to be sent in chunks.
+  if (body !== undefined && !chunked) headers = { ...headers, 'Content-Length': Buffer.byteLength(body) };
   return new Promise((resolve, reject) => {
     const req = http.request(url, { method, headers, agent: false }, (res) => {
       const parts = [];
@@ -97,7 +99,13 @@ function request(url, { method = 'GET', body, headers = {} } = {}) {
       });
     });
     req.on('error', reject);
-    if (body !== undefined) req.write(body);
+    if (body !== undefined && chunked) {
+      const half = Math.floor(body.length / 2);
+      req.write(body.slice(0, half));
+      req.write(body.slice(half));
+    } else if (body !== undefined) {
+      req.write(body);
+    }
     req.end();
   });
 }
@@ -117,6 +125,12 @@ async function failures(dir) {
     ['open-Path-then-path', () => post(app.url + 'api/open', `{"Path":"${missing}/upper","path":"${missing}/lower"}`)],
     ['open-path-number', () => post(app.url + 'api/open', '{"path":5}')],
     ['open-array', () => post(app.url + 'api/open', '["x"]')],
+    ['open-empty-object', () => post(app.url + 'api/open', '{}')],
+    ['open-null', () => post(app.url + 'api/open', 'null')],
+    ['open-empty-path', () => post(app.url + 'api/open', '{"path":""}')],
+    ['open-escaped-nul', () => post(app.url + 'api/open', `{"path":"${missing}/a\\u0000.zip"}`)],
+    ['open-chunked', () => request(app.url + 'api/open', { method: 'POST', body: `{"path":"${missing}/chunked"}`, headers: { 'Content-Type': 'application/json' }, chunked: true })],
+    ['open-chunked-over-cap', () => request(app.url + 'api/open', { method: 'POST', body: `{"path":"${'x'.repeat(70000)}"}`, headers: { 'Content-Type': 'application/json' }, chunked: true })],
     ['open-over-cap', () => post(app.url + 'api/open', `{"path":"${'x'.repeat(70000)}"}`)],
     ['open-get', () => request(app.url + 'api/open')],
     ['notes-put', () => request(app.url + 'api/notes', { method: 'PUT', body: '{}' })],
@@ -149,7 +163,16 @@ async function failures(dir) {
 
   if (bigCard) {
     const long = post(app.url + 'api/open', JSON.stringify({ path: bigCard }));
-    await sleep(500);
+    // The large card may be read in a fraction of a second once the system
+    // holds its files in memory: wait until the open is seen running rather
+    // than for a fixed time.
+    let seen = false;
+    for (const end = Date.now() + 10000; !seen && Date.now() < end;) {
+      const state = await (await request(app.url + 'api/state')).json();
+      seen = state.loading && state.loading.active;
+      if (!seen) await sleep(5);
+    }
+    if (!seen) writeFileSync(path.join(dir, 'busy-not-seen'), 'the open of BIGCARD was never seen running\n');
     await record(path.join(dir, 'busy-open'), await post(app.url + 'api/open', JSON.stringify({ path: path.join(cards, 'airsense10-autoset') })));
     await record(path.join(dir, 'busy-upload'), await post(app.url + 'api/upload', Buffer.from('PK\x05\x06' + '\0'.repeat(18), 'latin1'), 'application/zip'));
     const first = await long;
