@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/result.h"
 #include "server/conn_gate.h"
