@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config make git zip
-  libcpp-httplib-dev nlohmann-json3-dev libzip-dev libssl-dev libfmt-dev
+  libcpp-httplib-dev nlohmann-json3-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium poppler-utils
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin

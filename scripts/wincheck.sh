@@ -9,7 +9,7 @@ cxx=${WIN_CXX:-x86_64-w64-mingw32-g++-posix}
 inc=$(mktemp -d)
 trap 'rm -rf "$inc"' EXIT
 mkdir -p "$inc/arch/openssl"
-for h in nlohmann fmt openssl httplib.h zip.h zipconf.h; do
+for h in nlohmann openssl httplib.h zip.h zipconf.h; do
   ln -s "/usr/include/$h" "$inc/$h"
 done
 for h in /usr/include/x86_64-linux-gnu/openssl/*; do ln -s "$h" "$inc/arch/openssl/"; done
@@ -19,7 +19,7 @@ version=$(sed -n 's/^  "version": "\(.*\)",$/\1/p' package.json)
 failed=0
 for f in src/*/*.cc; do
   case "$f" in *_linux.cc) continue ;; esac
-  if ! "$cxx" -std=c++2b -fsyntax-only -Isrc -I"$inc" -I"$inc/arch" -DFMT_HEADER_ONLY -DPLM_VERSION="\"$version\"" "$f"; then
+  if ! "$cxx" -std=c++2b -fsyntax-only -Isrc -I"$inc" -I"$inc/arch" -DPLM_VERSION="\"$version\"" "$f"; then
     echo "wincheck: $f does not compile for Windows"
     failed=1
   fi

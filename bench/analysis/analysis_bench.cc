@@ -107,7 +107,7 @@ std::vector<std::string> nightFiles(const Store& s, const std::string& date) {
 std::shared_ptr<Store> open(const std::string& dir) {
   auto fs = openFolderFS(dir);
   if (!fs.ok()) return nullptr;
-  auto st = OpenStore(*fs, dir);
+  auto st = OpenStore(*fs, dir, buildSummaries);
   if (!st.ok()) {
     std::fprintf(stderr, "%s\n", st.error().c_str());
     return nullptr;
@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
   const int detailNights = argc > 2 ? std::atoi(argv[2]) : 400;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
   setLogMirror(std::fopen("/dev/null", "w"));
-  installAnalysisHooks();  // no cache folder: every day is computed
 
   const stdfs::path dir = stdfs::temp_directory_path() / ("bench_analysis_" + std::to_string(getpid()));
   auto opts = gencard::parseOptions({"-out", dir.string(), "-model", "airsense10", "-nights",

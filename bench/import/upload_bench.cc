@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "core/appdirs.h"
-#include "server/api_import.h"
+#include "server/api_routes.h"
 #include "server/http_server.h"
 
 namespace {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   long startKiB = statusKiB("VmHWM");
   plm::HttpServer server;
   if (!server.listen(0).ok()) return 1;
-  plm::installImportRoutes(server);
+  (void)server.add(plm::serverRoutes());
   std::thread serving([&] { (void)server.serve(); });
   long serverKiB = statusKiB("VmRSS");
 

@@ -29,7 +29,7 @@
 #include "analysis/summaries.h"
 #include "bench_util.h"
 #include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/log.h"
 #include "server/api_routes.h"
 #include "server/http_server.h"
@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   const int timeoutS = argc > 2 ? std::atoi(argv[2]) : 30;
   setLogMirror(std::fopen("/dev/null", "w"));
-  setSummariesHook(buildSummaries);
 
   const std::string work = makeTempDir("plm-bench-day");
   std::string card = work + "/card";
@@ -87,10 +86,11 @@ int main(int argc, char** argv) {
   }
 
   HttpServer srv;
-  installDataRoutes(srv);
-  srv.handle("/bench/blob", [&blob](const httplib::Request&, httplib::Response& res) {
-    res.set_content(blob, "application/json");
-  });
+  (void)srv.add(serverRoutes());
+  (void)srv.add({route(Methods::Any, "/bench/blob",
+                       [&blob](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(blob, "application/json");
+                       })});
   if (Status s = srv.listen(0); !s.ok()) return std::fprintf(stderr, "%s\n", s.error().c_str()), 1;
   const int port = srv.port();
   std::thread serving([&srv] { (void)srv.serve(); });

@@ -74,7 +74,7 @@ struct Args {
 std::set<std::string> nightsWithCurves(const std::string& path) {
   auto fs = openSourceFS(path);
   if (!fs.ok()) return {};
-  auto st = OpenStore(*fs, path);
+  auto st = OpenStore(*fs, path, buildSummaries);
   if (!st.ok()) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), st.error().c_str());
     return {};
@@ -236,7 +236,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   setLogMirror(std::fopen("/dev/null", "w"));
-  setSummariesHook(buildSummaries);
 
   const std::string work = args.keep.empty() ? makeTempDir("plm-bench-load") : args.keep;
   stdfs::create_directories(work);

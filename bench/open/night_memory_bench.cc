@@ -78,7 +78,8 @@ Night longestRealNight(const std::string& cardsDir) {
     if (!e.is_directory()) continue;
     auto fs = openSourceFS(e.path().string());
     if (!fs.ok()) continue;
-    auto st = OpenStore(*fs, e.path().string());
+    // Only the sessions' files are counted: no summaries are needed.
+    auto st = OpenStore(*fs, e.path().string(), [](Store&) {});
     if (!st.ok()) continue;
     for (const auto& [date, day] : (*st)->days) {
       uint64_t bytes = 0;

@@ -48,7 +48,7 @@
 #include "card/ident.h"
 #include "card/open.h"
 #include "card/root.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "card/str.h"
 #include "core/appdirs.h"
 #include "core/log.h"
@@ -82,7 +82,6 @@ void quietSetup(const std::string& cfg) {
     setDataFolder(cfg);
     setCacheFolderHook([cfg](const std::string&) { return cfg + "/cache"; });
   }
-  setSummariesHook(buildSummaries);
 }
 
 int childOpen(const std::string& card, const std::string& cfg) {

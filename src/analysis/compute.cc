@@ -62,7 +62,8 @@ void devicePath(bool hasSTR, DaySummary& sum) {
     if (auto it = v.find(key); it != v.end()) sum.Indices[key] = it->second;
   }
   sum.Stats = strStats(v);
-  for (const auto& [key, st] : sum.Stats) sum.StatSrc[key] = "device";
+  sum.StatSrc.emplace();
+  for (const auto& [key, st] : sum.Stats) (*sum.StatSrc)[key] = "device";
 }
 
 void usage(const std::vector<Session>& sessions, DaySummary& sum, DayDetail* detail) {
@@ -117,7 +118,8 @@ void indices(DaySummary& sum) {
 // Where STR.edf has the device's own percentiles for a channel, they take
 // precedence; the curve's figures stay available in CurveStats.
 void deviceStats(DaySummary& sum) {
-  for (const auto& [key, st] : sum.Stats) sum.StatSrc[key] = "curve";
+  auto& src = sum.StatSrc.emplace();
+  for (const auto& [key, st] : sum.Stats) src[key] = "curve";
   const std::map<std::string, Stat> device = strStats(sum.STR);
   for (auto& [key, st] : sum.Stats) {
     auto d = device.find(key);
@@ -126,7 +128,7 @@ void deviceStats(DaySummary& sum) {
     st.Med = d->second.Med;
     st.P95 = d->second.P95;
     st.Max = d->second.Max;
-    sum.StatSrc[key] = "device";
+    src[key] = "device";
   }
 }
 

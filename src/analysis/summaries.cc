@@ -10,7 +10,6 @@
 #include "analysis/compute.h"
 #include "analysis/night_parts.h"
 #include "card/cache.h"
-#include "card/open.h"
 #include "card/recover.h"
 #include "core/format.h"
 #include "core/log.h"
@@ -82,8 +81,6 @@ void buildSummaries(Store& store) {
   logf("daily summaries: %d days in %v", dates.size(),
        roundDuration(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1)));
 }
-
-void installAnalysisHooks() { setSummariesHook(buildSummaries); }
 
 std::vector<std::shared_ptr<const DaySummary>> Summaries(const Store& store) {
   std::vector<std::shared_ptr<const DaySummary>> out;

@@ -24,11 +24,6 @@ namespace plm {
 // day. Runs while the store is being opened, before anyone else sees it.
 void buildSummaries(Store& store);
 
-// Makes OpenStore end with buildSummaries (card/open.h, setSummariesHook):
-// the card module cannot call the analysis above it directly. Called once
-// at start-up, before the first source is opened.
-void installAnalysisHooks();
-
 // The most days computed at once.
 inline constexpr int kDayWorkers = 8;
 

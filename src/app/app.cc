@@ -10,22 +10,34 @@
 #include "app/presence.h"
 #include "core/version.h"
 #include "app/window.h"
-#include "analysis/summaries.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "cards/watcher.h"
 #include "core/appdirs.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "platform/platform.h"
 #include "profiles/profiles.h"
-#include "server/api_import.h"
-#include "server/api_profiles.h"
 #include "server/api_routes.h"
 #include "server/http_server.h"
 #include "server/static_files.h"
 
 namespace plm {
+
+namespace {
+
+// The app module's routes: page presence and the log.
+std::vector<Route> appRoutes() {
+  using enum Methods;
+  return {
+      route(Any, "/api/ping", apiPing),
+      route(Post, "/api/bye", apiBye),
+      route(Any, "/api/live", apiLive),
+      route(Post, "/api/quit", apiQuit),
+      route(Any, "/api/log", apiLog),
+  };
+}
+
+}  // namespace
 
 std::string appDataDir() {
   namespace fs = std::filesystem;
@@ -69,26 +81,11 @@ int runApp(const std::vector<std::string>& args, std::function<void()> beforeSum
 
   loadProfiles();
   logf("active profile: %q", activeProfile().Name);
-  // An open remembers its source in the active profile's folder and hands
-  // the device to a profile; the card reader reaches the profiles only
-  // through these hooks.
-  setActiveDirHook(activeDir);
-  setClaimSerialHook(claimSerialNamed);
-
   setCacheFolderHook([dir](const std::string&) {
     return (std::filesystem::path(dir) / "cache").string();
   });
   setScanFolder(opt.scan);
-  // Opening a card summarises its days; the card reader reaches the
-  // analysis only through this hook.
-  if (beforeSummaries) {
-    setSummariesHook([before = std::move(beforeSummaries)](Store& st) {
-      before();
-      buildSummaries(st);
-    });
-  } else {
-    setSummariesHook(buildSummaries);
-  }
+  if (beforeSummaries) setBeforeSummariesForTest(std::move(beforeSummaries));
 
   // The start-time source: -data is opened and waited for; its failure is
   // logged and the program runs without data (no card, no last source).
@@ -101,11 +98,12 @@ int runApp(const std::vector<std::string>& args, std::function<void()> beforeSum
   }
   std::thread(cardWatcher, !opt.data.empty()).detach();
 
-  installPresenceRoutes(*server);
-  installLogRoute(*server);
-  installDataRoutes(*server);
-  installImportRoutes(*server);
-  installProfileRoutes(*server);
+  Status routed = server->add(appRoutes());
+  if (routed.ok()) routed = server->add(serverRoutes());
+  if (!routed.ok()) {
+    logf("http server: %v", routed.err());
+    return 1;
+  }
   server->setFallback(serveStatic);
 
   notePageContactNow();

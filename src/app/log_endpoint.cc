@@ -24,10 +24,8 @@ struct LogAnswer {
 
 }  // namespace
 
-void installLogRoute(HttpServer& server) {
-  server.handle("/api/log", [](const httplib::Request&, httplib::Response& res) {
-    writeJSON(res, LogAnswer{tailLog(400), progSnapshot()});
-  });
+void apiLog(const httplib::Request&, httplib::Response& res) {
+  writeJSON(res, LogAnswer{tailLog(400), progSnapshot()});
 }
 
 }  // namespace plm

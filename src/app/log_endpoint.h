@@ -6,6 +6,6 @@ namespace plm {
 
 // "/api/log": the version, the last 400 lines of the log and the load in
 // progress, for the help view's diagnostics.
-void installLogRoute(HttpServer& server);
+void apiLog(const httplib::Request& req, httplib::Response& res);
 
 }  // namespace plm

@@ -22,18 +22,22 @@ int64_t unixNow() {
       .count();
 }
 
-void ping(const httplib::Request&, httplib::Response& res) {
+}  // namespace
+
+void apiPing(const httplib::Request&, httplib::Response& res) {
   Presence& p = presence();
   p.lastPageContact.store(unixNow());
   if (p.exitDeadline.exchange(0) != 0) logLine("page returned (reload) - exit cancelled");
   res.status = 204;
 }
 
-void bye(const httplib::Request&, httplib::Response& res) {
+void apiBye(const httplib::Request&, httplib::Response& res) {
   presence().exitDeadline.store(unixNow() + kGraceSeconds);
   logLine("bye received (page hidden/closed) - exit in 8 s unless the page returns");
   res.status = 204;
 }
+
+namespace {
 
 void streamEnded() {
   Presence& p = presence();
@@ -43,7 +47,9 @@ void streamEnded() {
   }
 }
 
-void live(const httplib::Request&, httplib::Response& res) {
+}  // namespace
+
+void apiLive(const httplib::Request&, httplib::Response& res) {
   Presence& p = presence();
   res.set_header("Cache-Control", "no-store");
   int64_t n = p.openPages.fetch_add(1) + 1;
@@ -76,7 +82,7 @@ void live(const httplib::Request&, httplib::Response& res) {
       [](bool) { streamEnded(); });
 }
 
-void quit(const httplib::Request&, httplib::Response& res) {
+void apiQuit(const httplib::Request&, httplib::Response& res) {
   logLine("quit requested by the window");
   res.status = 204;
   std::thread([] {
@@ -85,19 +91,12 @@ void quit(const httplib::Request&, httplib::Response& res) {
   }).detach();
 }
 
-}  // namespace
-
 Presence& presence() {
   static Presence* p = new Presence;
   return *p;
 }
 
-void installPresenceRoutes(HttpServer& server) {
-  server.handle("/api/ping", ping);
-  server.handle("/api/bye", bye);
-  server.handle("/api/live", live);
-  server.handle("/api/quit", quit);
-}
+
 
 void notePageContactNow() { presence().lastPageContact.store(unixNow()); }
 

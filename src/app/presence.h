@@ -20,8 +20,15 @@ struct Presence {
 
 Presence& presence();
 
-// Installs "/api/ping", "/api/bye", "/api/live" and "/api/quit".
-void installPresenceRoutes(HttpServer& server);
+// "/api/ping": a contact; cancels a pending exit.
+void apiPing(const httplib::Request& req, httplib::Response& res);
+// POST "/api/bye": the page was hidden or closed; exit in 8 s unless it
+// returns.
+void apiBye(const httplib::Request& req, httplib::Response& res);
+// "/api/live": an event stream held open for as long as the page lives.
+void apiLive(const httplib::Request& req, httplib::Response& res);
+// POST "/api/quit": ends the program 200 ms after answering.
+void apiQuit(const httplib::Request& req, httplib::Response& res);
 
 // Start-up sets the contact time just before serving, so that the 180-second
 // rule counts from there.

@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/utf8.h"
 
 namespace plm {
@@ -28,25 +29,6 @@ namespace plm {
 namespace {
 
 // ---- the day signature ------------------------------------------------------
-
-// A double as Go's %v writes it: the shortest digits that read back as the
-// same value, in exponent form ("1e+06", "1.5e-05") when the decimal
-// exponent is below -4 or at least 6, in plain form otherwise.
-std::string shortestG(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  const size_t e = sci.find('e');
-  int exp = 0;
-  std::string_view digits = sci.substr(e + 1);
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  std::from_chars(digits.data(), digits.data() + digits.size(), exp);
-  if (exp < -4 || exp >= 6) return std::string(sci);
-  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
 
 int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::string& key) {
   auto it = m.find(key);
@@ -249,7 +231,7 @@ std::string daySigText(const Store& store, const std::string& date, const dayFil
     for (const auto& [key, value] : *rec) {  // std::map: byte order
       out += key;
       out += '=';
-      out += shortestG(value);
+      out += numberText(value, Notation::Go);
       out += ';';
     }
   }

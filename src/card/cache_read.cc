@@ -3,10 +3,9 @@
 // generic JSON tree of it first and converting that tree cost more than the
 // rest of a warm open together, and the generic parser's own event reading
 // still half of it. The reader below takes the events of core/json_events.h
-// as they come and fills the tables directly. It accepts exactly what the
-// tree-based reading of a summary accepts (see daySummaryFromJSON): a known
-// key with a value of the wrong type rejects the whole file, unknown keys
-// are skipped whatever they hold.
+// as they come and fills the tables directly. A known key with a value of
+// the wrong type rejects the whole file; unknown keys are skipped whatever
+// they hold.
 #include "card/cache_read.h"
 
 #include <limits>
@@ -105,7 +104,10 @@ class CacheReader {
         if (key_ == "counts") return push(Ctx::Counts);
         if (key_ == "idx") return into(sum_->Indices);
         if (key_ == "str") return into(sum_->STR);
-        if (key_ == "statSrc") return push(Ctx::Texts);
+        if (key_ == "statSrc") {
+          sum_->StatSrc.emplace();  // present, if empty: the day has a record
+          return push(Ctx::Texts);
+        }
         if (key_ == "stats") return intoStats(sum_->Stats);
         if (key_ == "curveStats") return intoStats(sum_->CurveStats);
         if (isSumScalar(key_) || key_ == "checks") return false;
@@ -304,7 +306,7 @@ class CacheReader {
         return true;
       case Ctx::Texts:
         if (v.kind != Scalar::Str) return false;
-        sum_->StatSrc.emplace(key_, *v.s);
+        sum_->StatSrc->emplace(key_, *v.s);
         return true;
       case Ctx::Stat: {
         double* field = key_ == "med"    ? &stat_.Med

@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "card/stat.h"
 #include "core/json.h"
@@ -40,9 +39,10 @@ struct DaySummary {
   // seconds; left out when 0.
   int64_t FirstOn = 0;
   int64_t LastOff = 0;
-  // "statSrc": "curve" or "device" for every key of Stats, when the day has
-  // STR.edf values; left out when empty.
-  std::map<std::string, std::string> StatSrc;
+  // "statSrc": "curve" or "device" for every key of Stats. Present ({} when
+  // empty) whenever the day has an STR.edf record; absent, and left out,
+  // without one.
+  std::optional<std::map<std::string, std::string>> StatSrc;
   // "curveStats": the curve figures of the keys whose Stats came from the
   // device; left out when empty.
   std::map<std::string, Stat> CurveStats;
@@ -54,11 +54,5 @@ struct DaySummary {
 
   void toJSON(JsonWriter& w) const;
 };
-
-// Reads a summary back from its JSON form (as toJSON writes it; the cache
-// file holds it so). Unknown keys are ignored; false when `j` is not an
-// object or a known key holds a value of the wrong type.
-bool daySummaryFromJSON(const nlohmann::json& j, DaySummary& out);
-bool statFromJSON(const nlohmann::json& j, Stat& out);
 
 }  // namespace plm

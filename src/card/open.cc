@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 #include <future>
-#include <mutex>
 
 #include "card/cache.h"
 #include "card/datalog.h"
@@ -22,14 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 std::chrono::nanoseconds since(Clock::time_point t0) {
   return roundDuration(Clock::now() - t0, std::chrono::milliseconds(1));
-}
-
-std::mutex gHookMu;
-std::function<void(Store&)> gSummariesHook;
-
-std::function<void(Store&)> summariesHook() {
-  std::lock_guard<std::mutex> g(gHookMu);
-  return gSummariesHook;
 }
 
 // Saves the store's cache, once it has one, when OpenStore leaves, whichever
@@ -57,7 +48,8 @@ class SaveOnExit {
 }  // namespace
 
 Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
-                                         const std::string& label) {
+                                         const std::string& label,
+                                         const std::function<void(Store&)>& summarise) {
   auto root = FindRoot(*view);
   if (!root.ok()) return root.err();
 
@@ -100,14 +92,8 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
     return Err(gofmt("no usable data in %s", label));
   }
 
-  if (auto summarise = summariesHook()) summarise(*store);
-
+  summarise(*store);
   return store;
-}
-
-void setSummariesHook(std::function<void(Store&)> hook) {
-  std::lock_guard<std::mutex> g(gHookMu);
-  gSummariesHook = std::move(hook);
 }
 
 }  // namespace plm

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "card/source.h"
+#include "sources/source.h"
 
 namespace plm {
 

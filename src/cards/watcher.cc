@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-#include "card/source.h"
+#include "sources/source.h"
 #include "cards/backup.h"
 #include "cards/watch_pass.h"
 #include "core/log.h"

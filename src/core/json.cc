@@ -1,61 +1,11 @@
 #include "core/json.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
+#include "core/number_text.h"
 #include "core/utf8.h"
 
 namespace plm {
-
-namespace {
-
-// Go-compatible shortest form: fixed notation for magnitudes in [1e-6, 1e21),
-// exponent notation outside, with the exponent's leading zeros dropped.
-template <typename F>
-std::string shortest(F v) {
-  char buf[64];
-  F a = std::fabs(v);
-  std::to_chars_result r;
-  bool exp = a != 0 && (a < static_cast<F>(1e-6) || a >= static_cast<F>(1e21));
-  if (exp) {
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  } else if (a >= std::ldexp(F(1), std::numeric_limits<F>::digits)) {
-    // Past the mantissa every value is whole, and to_chars' fixed form
-    // spells out its exact binary value (1e20f as "100000002004087734272").
-    // The shortest digits padded with zeros read back as the same value.
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string_view sci(buf, r.ptr - buf);
-    size_t e = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, e)) {
-      if (c != '.') digits += c;
-    }
-    int power = 0;
-    std::from_chars(sci.data() + e + 2, sci.data() + sci.size(), power);  // "e+NN"
-    int sig = static_cast<int>(digits.size()) - (v < 0 ? 1 : 0);
-    if (power >= sig) digits.append(static_cast<size_t>(power - sig + 1), '0');
-    return digits;
-  } else {
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  }
-  std::string s(buf, r.ptr);
-  if (exp) {
-    // "1e-07" -> "1e-7"
-    size_t e = s.find('e');
-    if (e != std::string::npos && e + 2 < s.size() && s[e + 2] == '0') {
-      size_t k = e + 2;
-      while (k + 1 < s.size() && s[k] == '0') s.erase(k, 1);
-    }
-  }
-  if (s == "-0") s = "0";
-  return s;
-}
-
-}  // namespace
-
-std::string jsonNumber(double v) { return shortest(v); }
-std::string jsonNumber(float v) { return shortest(v); }
 
 void appendJSONString(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
@@ -151,7 +101,7 @@ void JsonWriter::real(F v) {
     out_ += "null";
     return;
   }
-  out_ += shortest(v);
+  out_ += numberText(v, Notation::Json);
 }
 void JsonWriter::num(double v) { real(v); }
 void JsonWriter::num(float v) { real(v); }

@@ -79,10 +79,6 @@ class JsonWriter {
 // that are not valid UTF-8 become U+FFFD.
 void appendJSONString(std::string& out, std::string_view s);
 
-// Shortest exact text of a finite number, as JSON wants it.
-std::string jsonNumber(double v);
-std::string jsonNumber(float v);
-
 // ---- value dispatch -------------------------------------------------------
 
 inline void writeJSONValue(JsonWriter& w, std::string_view s) { w.str(s); }

@@ -49,4 +49,21 @@ void appendUTF8(std::string& out, char32_t cp) {
   }
 }
 
+std::string repairUTF8(std::string_view s, std::string_view replacement) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t n = decodeUTF8(s, i);
+    if (n == 0) {
+      out.append(replacement);
+      i++;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 }  // namespace plm

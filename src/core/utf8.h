@@ -17,6 +17,11 @@ namespace plm {
 // value past U+10FFFF. Requires i < s.size().
 size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp = nullptr);
 
+// `s` with every byte that does not belong to a valid UTF-8 sequence
+// replaced by `replacement` (pass "" to drop it). Surrogates, overlong forms
+// and values past U+10FFFF are invalid.
+std::string repairUTF8(std::string_view s, std::string_view replacement);
+
 // Appends the UTF-8 form of the code point cp (at most U+10FFFF, no
 // surrogate).
 void appendUTF8(std::string& out, char32_t cp);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "card/source.h"
 #include "core/appdirs.h"
 #include "core/atomic_file.h"
 #include "core/log.h"
@@ -229,23 +228,7 @@ Status setActive(const std::string& id) {
     Status w = saveProfilesLocked(s);
     if (!w.ok()) return w;
   }
-  // The lock is released: opening a source calls back into the profiles.
-  closeStore();
-  reopenLast();
   return okStatus();
-}
-
-void reopenLast() {
-  fs::path dir = activeDir();
-  for (const char* name : {"last.txt", "lastbackup.txt"}) {
-    auto text = readWholeFile((dir / name).string());
-    if (!text.ok()) continue;
-    std::string path(trimUnicodeSpace(*text));
-    if (path.empty()) continue;
-    Status st = openSource(path);
-    if (st.ok()) return;
-    logf("reopen %s: %v", logSafe(path), st.err());
-  }
 }
 
 Result<std::string> saveProfile(const std::string& id, const std::string& name,
@@ -269,8 +252,7 @@ Result<std::string> saveProfile(const std::string& id, const std::string& name,
   return saved;
 }
 
-Result<std::string> removeProfile(const std::string& id) {
-  bool wasActive;
+Result<std::string> removeProfile(const std::string& id, bool* wasActive) {
   {
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
@@ -279,17 +261,13 @@ Result<std::string> removeProfile(const std::string& id) {
     auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.ID == id; });
     if (it == list.end()) return Err("unknown profile", 404);
     list.erase(it);
-    wasActive = s.file.Active == id;
-    if (wasActive) s.file.Active = list.front().ID;
+    *wasActive = s.file.Active == id;
+    if (*wasActive) s.file.Active = list.front().ID;
     Status w = saveProfilesLocked(s);
     if (!w.ok()) return Err(w.error(), 500);
   }
   std::string kept = profileDir(id);
   logf("profile %s removed from list (files kept in %s)", id, kept);
-  if (wasActive) {
-    closeStore();
-    reopenLast();
-  }
   return kept;
 }
 

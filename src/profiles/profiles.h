@@ -61,13 +61,10 @@ void claimSerialNamed(const std::string& serial, const std::string& model);
 // profile's name; false when no profile has this ID.
 bool activateOwner(const std::string& id, std::string* name);
 
-// Makes `id` active, then closes the current source and reopens the
-// profile's last one. "unknown profile" when no profile has this ID.
+// Makes `id` active and writes the file; the current source is left alone
+// (sources/source.h, selectProfile, reopens the profile's own). "unknown
+// profile" when no profile has this ID.
 Status setActive(const std::string& id);
-
-// Opens the active profile's last source (last.txt), else its last card
-// backup (lastbackup.txt). Failures are logged, never returned.
-void reopenLast();
 
 // A copy of the active ID and of every profile.
 ProfileList listProfiles();
@@ -86,11 +83,11 @@ Result<std::string> saveProfile(const std::string& id, const std::string& name,
 
 // Removes profile `id` from the list and writes the file; its folder stays
 // on disk. When it was the active one, the first remaining profile becomes
-// active and its last source is opened. Returns the removed profile's
-// folder. Errors carry their status as code: 400 "the last profile cannot
+// active and `wasActive` is set (its last source is for the caller to
+// open). Returns the removed profile's folder. Errors carry their status as code: 400 "the last profile cannot
 // be removed" (checked first), 404 "unknown profile", 500 a failed write
 // (the removal stays in memory).
-Result<std::string> removeProfile(const std::string& id);
+Result<std::string> removeProfile(const std::string& id, bool* wasActive);
 
 // Text from the page: invalid UTF-8 dropped, white space trimmed, cut to
 // `max` code points.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "profiles/json_in.h"
+#include "core/json_in.h"
 #include "profiles/notes.h"
 #include "profiles/profiles.h"
 

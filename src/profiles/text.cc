@@ -28,23 +28,6 @@ bool isSpace(char32_t c) {
 
 }  // namespace
 
-std::string repairUTF8(std::string_view s, std::string_view replacement) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t n = decodeUTF8(s, i);
-    if (n == 0) {
-      out.append(replacement);
-      i++;
-    } else {
-      out.append(s.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 std::string_view trimUnicodeSpace(std::string_view s) {
   size_t b = 0;
   while (b < s.size()) {

@@ -1,5 +1,4 @@
-// Small text helpers of the profiles and notes: UTF-8 repair, Unicode white
-// space, and the local time stamps that profiles and kept copies carry.
+// Small text helpers of the profiles and notes: Unicode white space, and the local time stamps that profiles and kept copies carry.
 #pragma once
 
 #include <chrono>
@@ -7,11 +6,6 @@
 #include <string_view>
 
 namespace plm {
-
-// `s` with every byte that does not belong to a valid UTF-8 sequence
-// replaced by `replacement` (pass "" to drop it). Surrogates, overlong forms
-// and values past U+10FFFF are invalid.
-std::string repairUTF8(std::string_view s, std::string_view replacement);
 
 // `s` without leading and trailing Unicode white space. Trimming stops at a
 // byte that is not valid UTF-8.

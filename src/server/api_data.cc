@@ -1,18 +1,18 @@
 #include "server/api_data.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <span>
 
 #include "analysis/summaries.h"
-#include "card/source.h"
 #include "core/format.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "platform/platform.h"
 #include "server/answer.h"
+#include "sources/source.h"
 
 namespace plm {
 
@@ -147,25 +147,9 @@ struct NightAnswer {
 
 }  // namespace
 
-std::string csvNumber(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ptr);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
+std::string csvNumber(double v) { return roundedText(v, 3); }
 
-std::string shortestPlain(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
+std::string shortestPlain(double v) { return numberText(v, Notation::Plain); }
 
 std::string csvField(std::string_view s) {
   bool quote = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
@@ -273,8 +257,11 @@ void apiExport(const httplib::Request&, httplib::Response& res) {
     f.push_back(csvNumber(statOf(d, "spo2").Mean));
     auto ahi = d.STR.find("AHI");
     f.push_back(ahi == d.STR.end() ? "" : csvNumber(ahi->second));
-    auto src = d.StatSrc.find("leak");
-    f.push_back(src == d.StatSrc.end() ? "" : src->second);
+    std::string leakSource;
+    if (d.StatSrc) {
+      if (auto src = d.StatSrc->find("leak"); src != d.StatSrc->end()) leakSource = src->second;
+    }
+    f.push_back(leakSource);
     f.push_back(curveP95(d, "leak"));
     f.push_back(devUsage(d));
     for (size_t i = 0; i < f.size(); i++) {

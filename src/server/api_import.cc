@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "platform/platform.h"
 #include "server/answer.h"
@@ -85,12 +85,10 @@ std::optional<Failure> receiveForm(const httplib::ContentReader& reader,
   return std::nullopt;
 }
 
+}  // namespace
+
 void apiUpload(const httplib::Request& req, httplib::Response& res,
                const httplib::ContentReader& reader) {
-  if (req.method != "POST") {
-    httpErr(res, "POST required", 405);
-    return;
-  }
   auto folder = makeImportFolder(dataFolder(), std::chrono::system_clock::now());
   if (!folder.ok()) {
     httpErr(res, folder.err(), 500);
@@ -122,13 +120,6 @@ void apiUpload(const httplib::Request& req, httplib::Response& res,
   }
   guard.keep();
   apiState(req, res);
-}
-
-}  // namespace
-
-void installImportRoutes(HttpServer& server, uint64_t uploadLimit) {
-  server.handleStream("/api/upload", apiUpload, uploadLimit);
-  server.handle("/api/browse", apiBrowse);
 }
 
 }  // namespace plm

@@ -1,6 +1,6 @@
 #include "server/api_notes.h"
 
-#include "profiles/json_in.h"
+#include "core/json_in.h"
 #include "profiles/notes.h"
 #include "profiles/profiles.h"
 #include "profiles/read_json.h"
@@ -42,7 +42,6 @@ void postNote(const httplib::Request& req, httplib::Response& res, const std::st
 }  // namespace
 
 void apiNotes(const httplib::Request& req, httplib::Response& res) {
-  if (req.method != "GET" && req.method != "POST") return httpErr(res, "GET or POST", 405);
   auto lock = lockNotes();
   std::string path = notesPath();
   if (req.method == "GET") {

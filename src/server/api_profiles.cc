@@ -1,20 +1,16 @@
 #include "server/api_profiles.h"
 
-#include "profiles/json_in.h"
+#include "core/json_in.h"
 #include "profiles/profiles.h"
 #include "profiles/read_json.h"
 #include "profiles/text.h"
 #include "server/answer.h"
-#include "server/api_notes.h"
+#include "sources/source.h"
 #include "server/api_state.h"
 
 namespace plm {
 
 namespace {
-
-constexpr size_t kSaveBodyCap = 65536;
-constexpr size_t kSmallBodyCap = 4096;
-constexpr size_t kNotesBodyCap = 262144;
 
 constexpr size_t kNameMax = 100;
 constexpr size_t kProfileNotesMax = 4000;
@@ -43,6 +39,8 @@ void answerID(httplib::Response& res, const std::string& id) {
   writeJSONText(res, w);
 }
 
+}  // namespace
+
 void apiProfiles(const httplib::Request&, httplib::Response& res) {
   writeJSON(res, listProfiles());
 }
@@ -70,7 +68,7 @@ void apiProfileSave(const httplib::Request& req, httplib::Response& res) {
 void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
-  Status s = setActive(id);
+  Status s = selectProfile(id);
   if (!s.ok()) return httpErr(res, s.err(), 404);
   // setActive returns once the reopened source has loaded or failed, so the
   // state shows the profile's own data.
@@ -80,7 +78,7 @@ void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
 void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
-  auto kept = removeProfile(id);
+  auto kept = deleteProfile(id);
   if (!kept.ok()) return httpErr(res, kept.err(), kept.err().code());
   JsonWriter w;
   w.beginObject();
@@ -88,16 +86,6 @@ void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
   w.field("keptFiles", *kept);
   w.endObject();
   writeJSONText(res, w);
-}
-
-}  // namespace
-
-void installProfileRoutes(HttpServer& server) {
-  server.handle("/api/profiles", apiProfiles);
-  server.handle("/api/profiles/save", apiProfileSave, kSaveBodyCap);
-  server.handle("/api/profiles/select", apiProfileSelect, kSmallBodyCap);
-  server.handle("/api/profiles/delete", apiProfileDelete, kSmallBodyCap);
-  server.handle("/api/notes", apiNotes, kNotesBodyCap);
 }
 
 }  // namespace plm

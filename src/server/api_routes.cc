@@ -1,17 +1,41 @@
 #include "server/api_routes.h"
 
 #include "server/api_data.h"
+#include "server/api_import.h"
+#include "server/api_notes.h"
 #include "server/api_open.h"
+#include "server/api_profiles.h"
 #include "server/api_state.h"
+#include "server/browse.h"
 
 namespace plm {
 
-void installDataRoutes(HttpServer& server) {
-  server.handle("/api/state", apiState);
-  server.handle("/api/open", apiOpen, 64 * 1024);
-  server.handle("/api/overview", apiOverview);
-  server.handle("/api/day", apiDay);
-  server.handle("/api/export.csv", apiExport);
+namespace {
+
+// Bodies are small JSON objects; a note with its bookmarks is the largest.
+constexpr size_t kOpenBodyCap = 64 * 1024;
+constexpr size_t kSaveBodyCap = 64 * 1024;
+constexpr size_t kSmallBodyCap = 4096;
+constexpr size_t kNotesBodyCap = 256 * 1024;
+
+}  // namespace
+
+std::vector<Route> serverRoutes(uint64_t uploadLimit) {
+  using enum Methods;
+  return {
+      route(Any, "/api/state", apiState),
+      route(Any, "/api/overview", apiOverview),
+      route(Any, "/api/day", apiDay),
+      route(Any, "/api/export.csv", apiExport),
+      route(Post, "/api/open", apiOpen, kOpenBodyCap),
+      streamRoute(Post, "/api/upload", apiUpload, uploadLimit),
+      route(Any, "/api/browse", apiBrowse),
+      route(Any, "/api/profiles", apiProfiles),
+      route(Post, "/api/profiles/save", apiProfileSave, kSaveBodyCap),
+      route(Post, "/api/profiles/select", apiProfileSelect, kSmallBodyCap),
+      route(Post, "/api/profiles/delete", apiProfileDelete, kSmallBodyCap),
+      route(GetOrPost, "/api/notes", apiNotes, kNotesBodyCap),
+  };
 }
 
 }  // namespace plm

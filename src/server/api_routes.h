@@ -1,11 +1,16 @@
+// The server module's routes, all in one table: the data set's read
+// endpoints and its opening, the imports, the profiles and the notes.
 #pragma once
 
-#include "server/http_server.h"
+#include <cstdint>
+#include <vector>
+
+#include "server/api_import.h"
+#include "server/routes.h"
 
 namespace plm {
 
-// Installs the read endpoints of the current data set: "/api/state",
-// "/api/overview", "/api/day", "/api/export.csv" and "/api/open".
-void installDataRoutes(HttpServer& server);
+// `uploadLimit` is the largest upload; tests lower it.
+std::vector<Route> serverRoutes(uint64_t uploadLimit = kUploadLimit);
 
 }  // namespace plm

@@ -1,7 +1,7 @@
 #include "server/api_state.h"
 
 #include "core/version.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "cards/card_info.h"
 #include "core/progress.h"
 #include "platform/platform.h"

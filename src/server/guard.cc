@@ -1,7 +1,5 @@
 #include "server/guard.h"
 
-#include <array>
-
 #include "core/format.h"
 #include "core/log.h"
 #include "server/answer.h"
@@ -9,10 +7,6 @@
 namespace plm {
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kPostOnly = {
-    "/api/quit",          "/api/open",           "/api/upload",          "/api/bye",
-    "/api/profiles/save", "/api/profiles/select", "/api/profiles/delete"};
 
 // The host part of a Host value: "host:port" loses the port, anything else
 // is kept whole (so "[::1]:80" keeps "[::1]" and fails below).
@@ -48,13 +42,7 @@ bool isLoopbackOrigin(std::string_view o) {
          o == "http://127.0.0.1" || o == "http://localhost";
 }
 
-bool isPostOnly(std::string_view path) {
-  for (auto p : kPostOnly)
-    if (p == path) return true;
-  return false;
-}
-
-bool localOnly(const httplib::Request& req, httplib::Response& res) {
+bool localOnly(const httplib::Request& req, httplib::Response& res, const RouteTable& routes) {
   std::string_view host = hostPart(req.get_header_value("Host"));
   if (host != "127.0.0.1" && host != "localhost") {
     plainErr(res, "forbidden", 403);
@@ -75,7 +63,7 @@ bool localOnly(const httplib::Request& req, httplib::Response& res) {
     plainErr(res, "forbidden", 403);
     return false;
   }
-  if (isPostOnly(req.path) && req.method != "POST") {
+  if (routes.isPostOnly(req.path) && req.method != "POST") {
     plainErr(res, "POST required", 405);
     return false;
   }

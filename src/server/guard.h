@@ -10,18 +10,17 @@
 
 #include <string_view>
 
+#include "server/routes.h"
+
 namespace plm {
 
 // "http://127.0.0.1", "http://localhost", or either followed by ":" and any
 // port text.
 bool isLoopbackOrigin(std::string_view origin);
 
-// True when `path` may only be called with POST.
-bool isPostOnly(std::string_view path);
-
-// Applies the checks in order. On a refusal it fills `res` with the plain
+// Applies the checks in order; `routes` tells which paths are POST-only. On a refusal it fills `res` with the plain
 // text answer (logging the cross-origin and cross-site cases) and returns
 // false; otherwise it leaves `res` untouched and returns true.
-bool localOnly(const httplib::Request& req, httplib::Response& res);
+bool localOnly(const httplib::Request& req, httplib::Response& res, const RouteTable& routes);
 
 }  // namespace plm

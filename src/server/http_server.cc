@@ -273,27 +273,17 @@ Status HttpServer::listen(int port) {
   return okStatus();
 }
 
-void HttpServer::handle(const std::string& path, Handler h, size_t bodyCap) {
-  Route r;
-  r.handler = std::move(h);
-  r.bodyCap = bodyCap;
-  routes_[path] = std::move(r);
+Status HttpServer::add(std::vector<Route> routes) {
+  if (Status s = routes_.add(std::move(routes)); !s.ok()) return s;
   applyPayloadMax();
-}
-
-void HttpServer::handleStream(const std::string& path, StreamHandler h, uint64_t limit) {
-  Route r;
-  r.stream = std::move(h);
-  r.streamLimit = limit;
-  routes_[path] = std::move(r);
-  applyPayloadMax();
+  return okStatus();
 }
 
 void HttpServer::setGateSettings(const GateSettings& s) { svr_->setGateSettings(s); }
 
 void HttpServer::readBody(const httplib::Request& req, httplib::Response& res,
                           const httplib::ContentReader& reader) const {
-  const Route* r = find(req.path);
+  const Route* r = routes_.find(req.path);
   if (r && r->stream && req.method == "POST") {
     runStream(*r, req, res, &reader);
     return;
@@ -365,9 +355,7 @@ void HttpServer::applyPayloadMax() {
   // for the answer; bodies of unknown length are counted in runStream.
   // Bodies of ordinary routes pass through the same check after preRoute
   // has capped them, so it never goes below their caps either.
-  uint64_t largest = kDefaultBodyCap;
-  for (const auto& [path, r] : routes_)
-    largest = std::max<uint64_t>(largest, r.stream ? r.streamLimit : r.bodyCap);
+  uint64_t largest = routes_.largestBody();
   svr_->set_payload_max_length(static_cast<size_t>(std::min<uint64_t>(largest, streamCap_)));
 }
 
@@ -378,14 +366,11 @@ void HttpServer::setStreamLimit(size_t bytes) {
   applyPayloadMax();
 }
 
-const HttpServer::Route* HttpServer::find(const std::string& path) const {
-  auto it = routes_.find(path);
-  return it == routes_.end() ? nullptr : &it->second;
-}
-
 void HttpServer::dispatch(const httplib::Request& req, httplib::Response& res) const {
-  const Route* r = find(req.path);
-  if (r && r->handler) {
+  const Route* r = routes_.find(req.path);
+  if (r && r->methods == Methods::GetOrPost && req.method != "GET" && req.method != "POST") {
+    httpErr(res, "GET or POST", 405);
+  } else if (r && r->handler) {
     r->handler(req, res);
   } else if (r && r->stream) {
     runStream(*r, req, res, nullptr);
@@ -404,7 +389,7 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   // On the loopback compression gains nothing, so the program never offers it.
   const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
   bool body = hasBody(req);
-  if (!localOnly(req, res)) {
+  if (!localOnly(req, res, routes_)) {
     if (body) closeAfter(req);
     return HR::Handled;
   }
@@ -412,7 +397,7 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
     dispatch(req, res);
     return HR::Handled;
   }
-  const Route* r = find(req.path);
+  const Route* r = routes_.find(req.path);
   if (r && r->stream && req.method == "POST") return HR::Unhandled;
   size_t cap = r ? r->bodyCap : kDefaultBodyCap;
   long long len = declaredLength(req);

@@ -23,19 +23,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/result.h"
 #include "server/conn_gate.h"
+#include "server/routes.h"
 
 namespace plm {
-
-using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
-                                         const httplib::ContentReader&)>;
-
-// The largest body a route accepts unless it says otherwise.
-constexpr size_t kDefaultBodyCap = 64 * 1024;
 
 class GatedServer;
 
@@ -54,10 +48,10 @@ class HttpServer {
   // The port actually bound (after listen).
   int port() const { return port_; }
 
-  void handle(const std::string& path, Handler h, size_t bodyCap = kDefaultBodyCap);
-  // A route that reads its own body through the ContentReader: the plain
-  // reader delivers the raw bytes (a multipart body is not parsed; the
-  // multipart reader always fails). A body longer than `limit` fails the
+  // Adds routes to the table (routes.h); fails, adding none, for a path
+  // that is taken. A route with a stream handler reads its own body
+  // through the ContentReader: the plain reader delivers the raw bytes (a
+  // multipart body is not parsed; the multipart reader always fails). A body longer than `limit` fails the
   // read with res.status preset to 413; the handler chooses its own answer.
   // A receiver that returns false makes the reader return false, but only
   // after the rest of the body (up to the limit) was read and dropped, as
@@ -65,8 +59,9 @@ class HttpServer {
   // client that is still sending. The handler is also called for other
   // methods and for requests without a body (its reader then yields what
   // the request carried, if anything). A request whose body was not read to
-  // its end closes its connection.
-  void handleStream(const std::string& path, StreamHandler h, uint64_t limit = UINT64_MAX);
+  // its end closes its connection. A GET-or-POST route answers other
+  // methods itself, with 405 {"error":"GET or POST"}.
+  Status add(std::vector<Route> routes);
   void setFallback(Handler h);
   // The largest body any streaming route accepts, over the routes' own
   // limits.
@@ -81,13 +76,6 @@ class HttpServer {
   void stop();
 
  private:
-  struct Route {
-    Handler handler;
-    StreamHandler stream;
-    size_t bodyCap = kDefaultBodyCap;
-    uint64_t streamLimit = UINT64_MAX;
-  };
-  const Route* find(const std::string& path) const;
   void dispatch(const httplib::Request& req, httplib::Response& res) const;
   void runStream(const Route& r, const httplib::Request& req, httplib::Response& res,
                  const httplib::ContentReader* body) const;
@@ -98,7 +86,7 @@ class HttpServer {
                                             httplib::Response& res) const;
 
   std::unique_ptr<GatedServer> svr_;
-  std::unordered_map<std::string, Route> routes_;
+  RouteTable routes_;
   Handler fallback_;
   size_t streamCap_ = SIZE_MAX;  // setStreamLimit
   int port_ = 0;

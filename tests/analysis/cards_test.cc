@@ -67,8 +67,7 @@ std::shared_ptr<Store> openCard(const std::string& dir) {
   auto fs = openFolderFS(dir);
   EXPECT_TRUE(fs.ok()) << fs.error();
   if (!fs.ok()) return nullptr;
-  installAnalysisHooks();
-  auto store = OpenStore(*fs, dir);
+  auto store = OpenStore(*fs, dir, buildSummaries);
   EXPECT_TRUE(store.ok()) << store.error();
   if (!store.ok()) return nullptr;
   return *store;
@@ -111,8 +110,8 @@ TEST_P(RealCard, NightAsWorkedOutFromTheFiles) {
   press.min = c.pressCurve.min, press.mean = c.pressCurve.mean, press.n = c.pressCurve.n;
   expectFigures(s.Stats.at("leak"), leak, "leak");
   expectFigures(s.Stats.at("press"), press, "press");
-  EXPECT_EQ(s.StatSrc.at("leak"), "device");
-  EXPECT_EQ(s.StatSrc.at("snore"), "curve");
+  EXPECT_EQ(s.StatSrc->at("leak"), "device");
+  EXPECT_EQ(s.StatSrc->at("snore"), "curve");
   EXPECT_EQ(s.Stats.at("spo2").N, 0);  // the oximetry files hold zeros only
 
   // The device's own figures of the night, as the summary carries them.

@@ -188,7 +188,7 @@ TEST(ComputeDay, StatisticsHighLeakAndLowSaturation) {
   // A channel whose samples are all zero still has its (empty) statistics.
   EXPECT_EQ(s.Stats.at("pulse").N, 0);
   EXPECT_FALSE(s.Stats.contains("snore"));  // no file had it
-  EXPECT_TRUE(s.StatSrc.empty());
+  EXPECT_FALSE(s.StatSrc.has_value());
   EXPECT_TRUE(s.CurveStats.empty());
 }
 
@@ -254,7 +254,15 @@ TEST(ComputeDay, DayKnownOnlyFromTheDevice) {
   EXPECT_FALSE(untouched.Summary);
   EXPECT_TRUE(untouched.Sessions.empty());
 
-  EXPECT_EQ(computeDay(*n.store, "2024-03-02").AHI, -1);  // the device gave no AHI
+  // The device gave no AHI and no statistics: the record still shows, as
+  // an empty "statSrc".
+  DaySummary bare = computeDay(*n.store, "2024-03-02");
+  EXPECT_EQ(bare.AHI, -1);
+  ASSERT_TRUE(bare.StatSrc.has_value());
+  EXPECT_TRUE(bare.StatSrc->empty());
+  EXPECT_NE(toJSONText(bare).find(R"("statSrc":{})"), std::string::npos);
+  // A date without a record has none.
+  EXPECT_EQ(toJSONText(computeDay(*n.store, "2024-03-03")).find("statSrc"), std::string::npos);
 }
 
 TEST(ComputeDay, UnreadableFilesAreLeftOutAndRemembered) {

@@ -39,10 +39,9 @@ TEST_P(GeneratedCard, SummariesAgreeWithTheManifest) {
   ASSERT_TRUE(gen.ok()) << gen.error();
   const json manifest = json::parse(gen->manifest);
 
-  installAnalysisHooks();
   auto fs = openFolderFS(tmp / "card");
   ASSERT_TRUE(fs.ok()) << fs.error();
-  auto opened = OpenStore(*fs, tmp / "card");
+  auto opened = OpenStore(*fs, tmp / "card", buildSummaries);
   ASSERT_TRUE(opened.ok()) << opened.error();
   Store& store = **opened;
   EXPECT_TRUE(store.warnings().empty());
@@ -110,11 +109,10 @@ TEST_P(GeneratedCard, SummariesAgreeWithTheManifest) {
 
 // Opens the card at `dir` with the device cache in `cacheDir`.
 std::shared_ptr<Store> openCached(const std::string& dir, const std::string& cacheDir) {
-  installAnalysisHooks();
   setCacheFolderHook([cacheDir](const std::string&) { return cacheDir; });
   auto fs = openFolderFS(dir);
   EXPECT_TRUE(fs.ok()) << fs.error();
-  auto st = OpenStore(*fs, dir);
+  auto st = OpenStore(*fs, dir, buildSummaries);
   setCacheFolderHook(nullptr);
   EXPECT_TRUE(st.ok()) << st.error();
   return st.ok() ? *st : nullptr;

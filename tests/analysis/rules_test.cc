@@ -15,6 +15,9 @@
 #include "analysis/classify.h"
 #include "analysis/detail.h"
 #include "analysis/stats.h"
+#include "card/cache.h"
+#include "card/cache_read.h"
+#include "card/day_summary.h"
 #include "card/round.h"
 
 namespace plm {
@@ -207,7 +210,7 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
   s.Mode = "AutoSet";
   s.FirstOn = 1709330400;
   s.LastOff = 1709359200;
-  s.StatSrc["leak"] = "device";
+  s.StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s.CurveStats["leak"] = Stat{0.5, 1, 2, 0, 0.7, 10};
   s.Checks.push_back("x");
   s.detailErr = "never written";
@@ -219,14 +222,26 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
             R"("statSrc":{"leak":"device"},"curveStats":{"leak":{"med":0.5,"p95":1,"max":2,)"
             R"("min":0,"mean":0.7,"n":10}},"checks":["x"]})");
 
-  // What the cache keeps reads back to the same summary, private field aside.
-  DaySummary back;
-  ASSERT_TRUE(daySummaryFromJSON(nlohmann::json::parse(json(s)), back));
+  // What the cache keeps reads back, through the cache file's own writer
+  // and reader, to the same summary, private field aside.
+  std::map<std::string, hdrEntry> noHeaders, headers;
+  std::map<std::string, dayEntry> days;
+  std::string problem;
+  const std::string file = writeCacheText(
+      noHeaders, {{"2024-03-01", dayEntry{"sig", std::make_shared<const DaySummary>(s)}}},
+      kCacheVersion, &problem);
+  ASSERT_FALSE(file.empty()) << problem;
+  ASSERT_TRUE(readCacheText(file, kCacheVersion, headers, days));
+  ASSERT_TRUE(days.contains("2024-03-01") && days.at("2024-03-01").Sum);
+  const DaySummary& back = *days.at("2024-03-01").Sum;
   EXPECT_EQ(json(back), json(s));
   EXPECT_EQ(back.detailErr, "");
-  DaySummary bad;
-  EXPECT_FALSE(daySummaryFromJSON(nlohmann::json::parse(R"({"hours":"7"})"), bad));
-  EXPECT_FALSE(daySummaryFromJSON(nlohmann::json::parse(R"([1])"), bad));
+  // A summary with a known key of the wrong type, or one that is no
+  // object, is no summary.
+  const std::string ver = std::string(R"(,"ver":")") + kCacheVersion + R"("})";
+  EXPECT_FALSE(readCacheText(R"({"days":{"d":{"sum":{"hours":"7"}}})" + ver, kCacheVersion,
+                             headers, days));
+  EXPECT_FALSE(readCacheText(R"({"days":{"d":{"sum":[1]}})" + ver, kCacheVersion, headers, days));
 }
 
 TEST(DetailJSON, Shapes) {

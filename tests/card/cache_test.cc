@@ -45,7 +45,6 @@ class CacheTest : public ::testing::Test {
   }
   void TearDown() override {
     setCacheFolderHook(nullptr);
-    setSummariesHook(nullptr);
     setLogMirror(nullptr);
     std::fclose(mirror_);
   }
@@ -103,7 +102,7 @@ std::shared_ptr<DaySummary> sampleSummary(const std::string& date) {
   s->Mode = "AutoSet";
   s->FirstOn = 1709330400;
   s->LastOff = 1709356800;
-  s->StatSrc = {{"leak", "device"}};
+  s->StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s->CurveStats = {{"leak", Stat{6.9, 22, 31, 0, 8.1, 1200}}};
   s->Checks = {"2024-03-01: Nutzung"};
   return s;
@@ -171,7 +170,7 @@ TEST_F(CacheTest, RoundTrip) {
                       "\"d\":3600.5}}"),
             std::string::npos)
       << text;
-  const std::string tail = "}},\"ver\":\"0.4.5-1\"}";
+  const std::string tail = "}},\"ver\":\"0.4.5-2\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos);
 
@@ -231,7 +230,7 @@ TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
 TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   const std::string good =
       R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
-      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})";
+      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})";
   const struct {
     const char* what;
     std::string text;
@@ -241,26 +240,29 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
       {"cut short", good.substr(0, good.size() / 2)},
       {"a list", "[]"},
       {"older version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5"})"},
+      // The version before "statSrc" was kept as {} for a record without
+      // statistics: its summaries would answer without it.
+      {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
       {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
       {"header of the wrong type",
-       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
+       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
       // One bad day discards the good header beside it too.
       {"bad summary",
        R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
-       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-1\"}"},
-      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-1"})"},
-      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-1"})"},
+       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-2\"}"},
+      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-2"})"},
+      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-2"})"},
       {"a statistic of the wrong type",
-       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-1"})"},
-      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-1"})"},
-      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-1"})"},
-      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-1"})"},
-      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-1"})"},
-      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-1"})"},
-      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-1"})"},
-      {"version as an object", R"({"ver":{"v":"0.4.5-1"}})"},
+       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-2"})"},
+      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-2"})"},
+      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-2"})"},
+      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-2"})"},
+      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-2"})"},
+      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-2"})"},
+      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-2"})"},
+      {"version as an object", R"({"ver":{"v":"0.4.5-2"}})"},
   };
   {
     test::writeFile(cacheFile("7"), good);
@@ -289,6 +291,30 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   }
 }
 
+// "statSrc" absent (a day without an STR.edf record) and "statSrc" present
+// but empty (a record without statistics) are different summaries, and the
+// file keeps the difference.
+TEST_F(CacheTest, StatSrcAbsentAndEmptyStayApart) {
+  auto c = loadCache("6");
+  auto absent = sampleSummary("2024-03-01");
+  absent->StatSrc.reset();
+  auto empty = sampleSummary("2024-03-02");
+  empty->StatSrc.emplace();
+  c->putDay("2024-03-01", "s", absent);
+  c->putDay("2024-03-02", "s", empty);
+  c->save();
+  auto again = loadCache("6");
+  auto a = again->day("2024-03-01", "s");
+  auto e = again->day("2024-03-02", "s");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(a->StatSrc.has_value());
+  ASSERT_TRUE(e->StatSrc.has_value());
+  EXPECT_TRUE(e->StatSrc->empty());
+  EXPECT_EQ(toJSONText(*a).find("statSrc"), std::string::npos);
+  EXPECT_NE(toJSONText(*e).find(R"("statSrc":{})"), std::string::npos);
+}
+
 // What a later version of the program might add is skipped wherever it
 // stands, whatever it holds; null stands for an absent table.
 TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
@@ -300,7 +326,7 @@ TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
       R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
       R"("curveStats":null,"checks":["c1","c2"],"firstOn":1709330400,"lastOff":1709360400}},)"
       R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
-      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-1"})");
+      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-2"})");
   auto c = loadCache("8");
   ASSERT_EQ(c->dayCount(), 2u);
   ASSERT_EQ(c->headerCount(), 1u);
@@ -389,7 +415,7 @@ TEST(DaySig, Text) {
         {"wide", 123456}, {"wider", 1234567.5}, {"tiny", 0.0001}, {"tinier", 0.00001},
         {"neg", -2.5}, {"zero", 0}, {"huge", 1e21}}}};
   EXPECT_EQ(daySigText(s, "2024-03-01", &f),
-            "0.4.5-1|2024-03-01|"
+            "0.4.5-2|2024-03-01|"
             "1709330400-1709335800;"
             "DATALOG/20240301/20240301_220000_BRP.edf:2000@5;"
             "DATALOG/20240301/20240301_220000_PLD.edf:100@1709330400000000001;"
@@ -401,10 +427,10 @@ TEST(DaySig, Text) {
   EXPECT_EQ(daySig(s, "2024-03-01", &f).size(), 40u);
 
   // A day without sessions and without STR.edf values.
-  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-1|2024-03-05|");
+  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-2|2024-03-05|");
   EXPECT_NE(daySig(s, "2024-03-01", nullptr), daySig(s, "2024-03-01", &f));
   Store empty;
-  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "b6cb76653302035a5e8ceddb41d009e6f7443e08");
+  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "22887cf66b0914a61851ba559270efe83cb7b70a");
 }
 
 // ---- the cache inside OpenStore --------------------------------------------
@@ -449,10 +475,9 @@ TEST_F(CacheTest, OpenStoreReusesAndInvalidatesExactly) {
   const std::string card = tmp_ / "card";
   cardtest::writeTree(card, threeNights("#SRN SN 22/161\n"));
   FakeSummaries fake;
-  setSummariesHook([&](Store& s) { fake(s); });
   auto open = [&] {
     fake.computed.clear();
-    auto s = OpenStore(cardtest::folderView(card), card);
+    auto s = OpenStore(cardtest::folderView(card), card, std::ref(fake));
     EXPECT_TRUE(s.ok()) << s.error();
     return s.ok() ? *s : nullptr;
   };
@@ -516,14 +541,14 @@ TEST_F(CacheTest, OpenStoreReusesAndInvalidatesExactly) {
 TEST_F(CacheTest, OpenStoreWithoutCache) {
   const std::string card = tmp_ / "card";
   bool called = false;
-  setSummariesHook([&](Store& s) {
+  auto summarise = [&](Store& s) {
     called = true;
     EXPECT_EQ(s.cache, nullptr);
-  });
+  };
 
   // No serial number: no cache, no file.
   cardtest::writeTree(card, threeNights(""));
-  auto s = OpenStore(cardtest::folderView(card), card);
+  auto s = OpenStore(cardtest::folderView(card), card, summarise);
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_TRUE(called);
   EXPECT_EQ((*s)->cache, nullptr);
@@ -532,7 +557,7 @@ TEST_F(CacheTest, OpenStoreWithoutCache) {
   // A serial, but no cache folder installed.
   cardtest::writeTree(card, {{"Identification.tgt", "#SRN 123\n"}});
   setCacheFolderHook(nullptr);
-  s = OpenStore(cardtest::folderView(card), card);
+  s = OpenStore(cardtest::folderView(card), card, summarise);
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ((*s)->cache, nullptr);
   EXPECT_FALSE(fs::exists(folder_));
@@ -548,7 +573,7 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
   cardtest::writeTree(card, {{"Identification.tgt", "#SRN 55\n"},
                              {"DATALOG/20240301/20240301_220000_PLD.edf",
                               sessionEDF("01.03.24", "22.00.00", 0)}});
-  auto s = OpenStore(cardtest::folderView(card), card);
+  auto s = OpenStore(cardtest::folderView(card), card, cardtest::noSummaries);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "no usable data in " + card);
   EXPECT_EQ(loadCache("55")->headerCount(), 1u);
@@ -557,8 +582,8 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
   EXPECT_EQ(lines[0], "cache: 0 of 1 headers and 0 of 0 days reused");
 
   cardtest::writeTree(card, threeNights("#SRN 56\n"));
-  setSummariesHook([](Store&) { throw std::out_of_range("index 9 of 3"); });
-  EXPECT_THROW((void)OpenStore(cardtest::folderView(card), card), std::out_of_range);
+  auto faulty = [](Store&) { throw std::out_of_range("index 9 of 3"); };
+  EXPECT_THROW((void)OpenStore(cardtest::folderView(card), card, faulty), std::out_of_range);
   EXPECT_EQ(loadCache("56")->headerCount(), 6u);
 }
 
@@ -567,8 +592,7 @@ TEST_F(CacheTest, OpenStoreSavesOnEveryWayOut) {
 TEST_F(CacheTest, RealCardReopened) {
   const std::string card = cardtest::cardsDir() + "/airsense10-autoset";
   FakeSummaries fake;
-  setSummariesHook([&](Store& s) { fake(s); });
-  auto first = OpenStore(cardtest::folderView(card), card);
+  auto first = OpenStore(cardtest::folderView(card), card, std::ref(fake));
   ASSERT_TRUE(first.ok()) << first.error();
   const size_t days = (*first)->days.size();
   ASSERT_GT(days, 0u);
@@ -579,7 +603,7 @@ TEST_F(CacheTest, RealCardReopened) {
   cacheLines();
 
   fake.computed.clear();
-  auto second = OpenStore(cardtest::folderView(card), card);
+  auto second = OpenStore(cardtest::folderView(card), card, std::ref(fake));
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_TRUE(fake.computed.empty());
   EXPECT_EQ((*second)->cache->headerHits(), static_cast<long long>(headers));

@@ -37,6 +37,10 @@ void zipFolder(const std::string& dir, const std::string& zipPath,
 void breakZipEntry(const std::string& zipPath, const std::string& entryName);
 
 std::shared_ptr<SourceFS> folderView(const std::string& dir);
+
+// The card layer's tests open cards without the analysis above it: their
+// stores keep no day summaries.
+inline void noSummaries(Store&) {}
 std::shared_ptr<SourceFS> zipView(const std::string& zipPath);
 
 // A Store over `view` with the given root, as OpenStore begins it.

@@ -190,7 +190,7 @@ TEST(RealCards, OpenAsFolders) {
     const std::string dir = cards + "/" + w.name;
     auto view = cardtest::folderView(dir);
     ASSERT_NE(view, nullptr) << dir;
-    auto s = OpenStore(view, dir);
+    auto s = OpenStore(view, dir, cardtest::noSummaries);
     ASSERT_TRUE(s.ok()) << w.name << ": " << s.error();
     checkCard(w, **s, ".");
   }
@@ -206,7 +206,7 @@ TEST(RealCards, OpenAsZips) {
       cardtest::zipFolder(cards + "/" + w.name, zip, prefix);
       auto view = cardtest::zipView(zip);
       ASSERT_NE(view, nullptr);
-      auto s = OpenStore(view, zip);
+      auto s = OpenStore(view, zip, cardtest::noSummaries);
       ASSERT_TRUE(s.ok()) << w.name << ": " << s.error();
       checkCard(w, **s, prefix.empty() ? "." : "SD");
     }
@@ -242,7 +242,7 @@ TEST(RealCards, DamagedCopy) {
   // A STR.edf whose start date is garbage.
   damage("STR.edf", [](std::string& b) { b.replace(168, 8, "99/99/99"); });
 
-  auto s = OpenStore(cardtest::folderView(card), card);
+  auto s = OpenStore(cardtest::folderView(card), card, cardtest::noSummaries);
   ASSERT_TRUE(s.ok()) << s.error();
   std::vector<std::string> warnings = (*s)->Warnings;
   ASSERT_FALSE(warnings.empty());
@@ -273,7 +273,7 @@ TEST(RealCards, ZipWithABrokenEntry) {
   cardtest::zipFolder(cardtest::cardsDir() + "/airsense11-autoset", zip);
   const std::string broken = "DATALOG/20241017/20241018_021408_PLD.edf";
   cardtest::breakZipEntry(zip, broken);
-  auto s = OpenStore(cardtest::zipView(zip), zip);
+  auto s = OpenStore(cardtest::zipView(zip), zip, cardtest::noSummaries);
   ASSERT_TRUE(s.ok()) << s.error();
   ASSERT_EQ((*s)->Warnings.size(), 1u);
   // The reader's message wraps the archive's own ("...: Zlib error: data error").

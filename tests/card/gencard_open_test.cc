@@ -112,7 +112,7 @@ TEST_P(GeneratedCardOpens, AsFolderAndZip) {
     ASSERT_TRUE(m.is_object());
     auto view = zip ? openZipFS(out) : openFolderFS(out);
     ASSERT_TRUE(view.ok()) << view.error();
-    auto st = OpenStore(*view, out);
+    auto st = OpenStore(*view, out, [](Store&) {});
     ASSERT_TRUE(st.ok()) << st.error();
     EXPECT_EQ((*st)->Label, out);
     expectStoreMatches(**st, m);

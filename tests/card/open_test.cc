@@ -28,7 +28,7 @@ std::string strWithDays(int records) {
 
 Result<std::shared_ptr<Store>> openTree(const cardtest::Tree& files, test::TempDir& dir) {
   cardtest::writeTree(dir.path(), files);
-  return OpenStore(cardtest::folderView(dir.path()), "/media/card");
+  return OpenStore(cardtest::folderView(dir.path()), "/media/card", cardtest::noSummaries);
 }
 
 TEST(OpenStore, StrOnly) {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "card/card_fixture.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "cards/backup.h"
 #include "cards/backup_state.h"
 #include "cards/sync_hook.h"

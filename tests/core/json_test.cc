@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(JsonNumberTest, ShortestDoubleForms) {
       {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
   };
   for (const auto& c : cases) {
-    std::string got = jsonNumber(c.v);
+    std::string got = numberText(c.v, Notation::Json);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(nlohmann::json::parse(got).get<double>(), c.v) << got;
   }
@@ -115,7 +116,7 @@ TEST(JsonNumberTest, Float32WithoutDigitTails) {
       {std::numeric_limits<float>::max(), "3.4028235e+38"},
   };
   for (const auto& c : cases) {
-    std::string got = jsonNumber(c.v);
+    std::string got = numberText(c.v, Notation::Json);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(static_cast<float>(nlohmann::json::parse(got).get<double>()), c.v)
         << got;

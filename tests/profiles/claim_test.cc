@@ -1,7 +1,7 @@
 // How a newly opened device is assigned to a profile.
 #include <filesystem>
 
-#include "card/source.h"
+#include "sources/source.h"
 #include "profiles/profiles.h"
 #include "profiles/profiles_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <regex>
 
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "profiles/profiles.h"
 #include "profiles/profiles_fixture.h"
@@ -330,7 +330,7 @@ TEST_F(ProfilesHttp, SelectDuringAnotherOpen) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();

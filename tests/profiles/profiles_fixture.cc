@@ -4,15 +4,12 @@
 #include <map>
 #include <thread>
 
-#include "analysis/summaries.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "gencard.h"
 #include "options.h"
 #include "profiles/profiles.h"
-#include "server/api_profiles.h"
 #include "server/api_routes.h"
 
 namespace plm::profiletest {
@@ -23,24 +20,19 @@ void ProfilesHttp::SetUpTestSuite() {
   if (server_) return;
   server_ = new HttpServer;
   ASSERT_TRUE(server_->listen(0).ok());
-  installDataRoutes(*server_);
-  installProfileRoutes(*server_);
-  setSummariesHook(buildSummaries);
+  ASSERT_TRUE(server_->add(serverRoutes()).ok());
   std::thread([] { (void)server_->serve(); }).detach();
 }
 
 void ProfilesHttp::SetUp() {
   setDataFolder(dir_.path());
   openLog(dir_.path(), true);
-  setActiveDirHook(activeDir);
-  setClaimSerialHook(claimSerialNamed);
   closeStore();
 }
 
 void ProfilesHttp::TearDown() {
   closeStore();
-  setClaimSerialHook(nullptr);
-  setActiveDirHook(nullptr);
+  setBeforeClaimForTest(nullptr);
 }
 
 json ProfilesHttp::body(const test::HttpAnswer& a) {

@@ -72,23 +72,28 @@ HttpServer* startServer(const GateSettings* gate) {
   auto* s = new HttpServer;
   if (gate) s->setGateSettings(*gate);
   if (!s->listen(0).ok()) return nullptr;
-  s->handle("/api/state", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{}", "application/json");
+  Status added = s->add({
+      route(Methods::Any, "/api/state",
+            [](const httplib::Request&, httplib::Response& res) {
+              res.set_content("{}", "application/json");
+            }),
+      route(Methods::Any, "/api/echo",
+            [](const httplib::Request& req, httplib::Response& res) {
+              res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+            }),
+      streamRoute(
+          Methods::Post, "/api/upload",
+          [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+            size_t got = 0;
+            read([&](const char*, size_t n) {
+              got += n;
+              return true;
+            });
+            res.set_content("got " + std::to_string(got), "text/plain");
+          },
+          uint64_t{1} << 30),
   });
-  s->handle("/api/echo", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("got " + std::to_string(req.body.size()), "text/plain");
-  });
-  s->handleStream(
-      "/api/upload",
-      [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
-        size_t got = 0;
-        read([&](const char*, size_t n) {
-          got += n;
-          return true;
-        });
-        res.set_content("got " + std::to_string(got), "text/plain");
-      },
-      uint64_t{1} << 30);
+  if (!added.ok()) return nullptr;
   std::thread([s] { (void)s->serve(); }).detach();
   return s;
 }

@@ -14,8 +14,7 @@
 
 #include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "edf/edf_writer.h"
@@ -34,7 +33,7 @@ using nlohmann::json;
 class DataApiTest : public test::SourceFixture {
  protected:
   static void SetUpTestSuite() {
-    server_ = &test::startSuiteServer([](HttpServer& s) { installDataRoutes(s); });
+    server_ = &test::startSuiteServer([](HttpServer& s) { ASSERT_TRUE(s.add(serverRoutes()).ok()); });
   }
   static int port() { return server_->port(); }
   test::HttpAnswer openViaHttp(const std::string& path) {
@@ -144,7 +143,7 @@ TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();

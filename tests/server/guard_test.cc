@@ -38,27 +38,36 @@ class GuardTest : public ::testing::Test {
     server_ = new HttpServer;
     ASSERT_TRUE(server_->listen(0).ok());
     port_ = server_->port();
-    server_->handle("/api/export.csv", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("csv", "text/csv");
-    });
-    server_->handle("/api/quit", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 204;
-    });
-    server_->handle("/api/json", [](const httplib::Request&, httplib::Response& res) {
-      writeJSON(res, Record{"<b>&\u2028", 1.5});
-    });
-    server_->handle("/api/nan", [](const httplib::Request&, httplib::Response& res) {
-      writeJSON(res, Record{"x", std::numeric_limits<double>::quiet_NaN()});
-    });
-    server_->handle("/api/err", [](const httplib::Request&, httplib::Response& res) {
-      httpErr(res, "no data", 404);
-    });
-    server_->handle(
-        "/api/echo",
-        [](const httplib::Request& req, httplib::Response& res) {
-          res.set_content("got " + std::to_string(req.body.size()), "text/plain");
-        },
-        16);
+    ASSERT_TRUE(server_
+                    ->add({
+                        route(Methods::Any, "/api/export.csv",
+                              [](const httplib::Request&, httplib::Response& res) {
+                                res.set_content("csv", "text/csv");
+                              }),
+                        route(Methods::Post, "/api/quit",
+                              [](const httplib::Request&, httplib::Response& res) {
+                                res.status = 204;
+                              }),
+                        route(Methods::Any, "/api/json",
+                              [](const httplib::Request&, httplib::Response& res) {
+                                writeJSON(res, Record{"<b>&\u2028", 1.5});
+                              }),
+                        route(Methods::Any, "/api/nan",
+                              [](const httplib::Request&, httplib::Response& res) {
+                                writeJSON(res, Record{"x", std::numeric_limits<double>::quiet_NaN()});
+                              }),
+                        route(Methods::Any, "/api/err",
+                              [](const httplib::Request&, httplib::Response& res) {
+                                httpErr(res, "no data", 404);
+                              }),
+                        route(
+                            Methods::Any, "/api/echo",
+                            [](const httplib::Request& req, httplib::Response& res) {
+                              res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+                            },
+                            16),
+                    })
+                    .ok());
     server_->setFallback([](const httplib::Request& req, httplib::Response& res) {
       res.status = 404;
       res.set_content("fallback " + req.path, "text/plain");
@@ -302,6 +311,29 @@ TEST(ListenTest, PortOutsideTheRangeFails) {
     HttpServer s;
     EXPECT_FALSE(s.listen(p).ok()) << p;
   }
+}
+
+// The table answers which paths are POST-only, and a path is registered
+// once: a second registration, in the same call or a later one, adds
+// nothing.
+TEST(RouteTable, PostOnlyAndRegisteredOnce) {
+  auto noop = [](const httplib::Request&, httplib::Response&) {};
+  RouteTable t;
+  ASSERT_TRUE(t.add({route(Methods::Post, "/api/quit", noop), route(Methods::Any, "/api/state", noop),
+                     route(Methods::GetOrPost, "/api/notes", noop, 100)})
+                  .ok());
+  EXPECT_TRUE(t.isPostOnly("/api/quit"));
+  EXPECT_FALSE(t.isPostOnly("/api/state"));
+  EXPECT_FALSE(t.isPostOnly("/api/notes"));
+  EXPECT_FALSE(t.isPostOnly("/api/quitX"));
+  EXPECT_EQ(t.largestBody(), kDefaultBodyCap);
+
+  Status twice = t.add({route(Methods::Any, "/api/new", noop), route(Methods::Any, "/api/state", noop)});
+  EXPECT_EQ(twice.error(), "route /api/state registered twice");
+  EXPECT_EQ(t.find("/api/new"), nullptr);
+  EXPECT_EQ(t.add({route(Methods::Any, "/a", noop), route(Methods::Any, "/a", noop)}).error(),
+            "route /a registered twice");
+  EXPECT_EQ(t.find("/a"), nullptr);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 
 #include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 #include "server/api_import.h"
@@ -83,8 +82,7 @@ class ImportApiTest : public test::SourceFixture {
 
   static void SetUpTestSuite() {
     server_ = &test::startSuiteServer([](HttpServer& s) {
-      installDataRoutes(s);
-      installImportRoutes(s, kLimit);
+      ASSERT_TRUE(s.add(serverRoutes(kLimit)).ok());
     });
   }
   static int port() { return server_->port(); }
@@ -217,7 +215,7 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
   HttpServer small;
   ASSERT_TRUE(small.listen(0).ok());
   constexpr size_t kSmall = 10000;
-  installImportRoutes(small, kSmall);
+  ASSERT_TRUE(small.add(serverRoutes(kSmall)).ok());
   std::thread serving([&] { (void)small.serve(); });
 
   // Exactly at the limit the body is taken (and then is no zip).
@@ -260,7 +258,7 @@ TEST_F(ImportApiTest, UploadWhileAnOpenRunsIs400AndLeavesNothing) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();

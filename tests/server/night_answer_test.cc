@@ -16,11 +16,11 @@
 
 #include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/source.h"
 #include "gencard.h"
 #include "options.h"
 #include "server/api_routes.h"
 #include "server/source_fixture.h"
+#include "sources/source.h"
 #include "stretch.h"
 #include "support/http_client.h"
 #include "support/process.h"
@@ -56,7 +56,7 @@ StretchedCard makeCard(const std::string& dir, int64_t records) {
 class NightAnswerTest : public test::SourceFixture {
  protected:
   static void SetUpTestSuite() {
-    server_ = &test::startSuiteServer([](HttpServer& s) { installDataRoutes(s); });
+    server_ = &test::startSuiteServer([](HttpServer& s) { ASSERT_TRUE(s.add(serverRoutes()).ok()); });
     cards_ = new test::TempDir;
   }
   static int port() { return server_->port(); }

@@ -2,10 +2,8 @@
 
 #include <thread>
 
-#include "analysis/summaries.h"
 #include "card/card_fixture.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "core/appdirs.h"
 #include "core/log.h"
 
@@ -14,14 +12,14 @@ namespace plm::test {
 void SourceFixture::SetUp() {
   setDataFolder(dir_.path());
   openLog(dir_.path(), true);
-  setClaimSerialHook(nullptr);
-  setSummariesHook(buildSummaries);
+  setBeforeClaimForTest(nullptr);
+  setBeforeSummariesForTest(nullptr);
   closeStore();
 }
 
 void SourceFixture::TearDown() {
-  setClaimSerialHook(nullptr);
-  setSummariesHook(buildSummaries);
+  setBeforeClaimForTest(nullptr);
+  setBeforeSummariesForTest(nullptr);
   closeStore();
 }
 

@@ -1,5 +1,5 @@
 // What every test of opening and serving a data source starts from: the
-// data folder and the log in a fresh folder of its own, no profile hook,
+// data folder and the log in a fresh folder of its own, no profile loaded,
 // nothing open; and, for the tests over HTTP, one server per test suite.
 #pragma once
 
@@ -16,8 +16,7 @@ namespace plm::test {
 class SourceFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  // Leaves no source open and no hook installed for the next test; the
-  // summaries hook too, when the test installed one of its own.
+  // Leaves no source open and no test seam set for the next test.
   void TearDown() override;
 
   // A sample card's path, cleaned as an open would clean it.

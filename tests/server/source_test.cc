@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "analysis/summaries.h"
-#include "card/open.h"
-#include "card/source.h"
+#include "sources/source.h"
 #include "card/card_fixture.h"
 #include "core/appdirs.h"
 #include "core/log.h"
@@ -46,7 +45,7 @@ TEST_F(SourceTest, OpensAFolderAndRemembersItCleaned) {
 TEST_F(SourceTest, AFaultDuringAnOpenFailsItAndKeepsThePreviousSource) {
   const std::string before = card("airsense10-autoset");
   ASSERT_TRUE(openSource(before).ok());
-  setSummariesHook([](Store&) { throw std::out_of_range("index 9 out of range"); });
+  setBeforeSummariesForTest([] { throw std::out_of_range("index 9 out of range"); });
   Status s = openSource(card("aircurve10-vauto"));
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "data could not be decoded (malformed file): index 9 out of range");
@@ -100,8 +99,8 @@ TEST_F(SourceTest, SecondOpenWhileOneRunsIsBusyAtOnce) {
   std::mutex mu;
   std::condition_variable cv;
   bool inside = false, release = false;
-  // The claim of the serial runs while the first open still holds the lock.
-  setClaimSerialHook([&](const std::string&, const std::string&) {
+  // The claim of the serial comes while the first open still holds the lock.
+  setBeforeClaimForTest([&] {
     std::unique_lock<std::mutex> g(mu);
     inside = true;
     cv.notify_all();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "plan.h"
 #include "walltime.h"
@@ -84,7 +85,8 @@ TEST_P(PlanTest, SessionsAndEventsAreConsistent) {
   EXPECT_EQ(modes.size(), 2u);  // the usual mode and a block of fixed pressure
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PlanTest, ::testing::Values("airsense10", "aircurve10", "airsense11"));
+INSTANTIATE_TEST_SUITE_P(Models, PlanTest, ::testing::Values("airsense10", "aircurve10", "airsense11"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Plan, SameSeedSamePlanOtherSeedOtherPlan) {
   PlanRequest req;

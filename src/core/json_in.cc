@@ -1,8 +1,8 @@
-#include "profiles/json_in.h"
+#include "core/json_in.h"
 
 #include <limits>
 
-#include "profiles/text.h"
+#include "core/utf8.h"
 
 namespace plm {
 
@@ -61,13 +61,19 @@ void ObjectReader::fail(std::string msg) {
   if (status_.ok()) status_ = Err(std::move(msg));
 }
 
-const InJson* ObjectReader::value(std::string_view key) {
-  if (!obj_) return nullptr;
+const InJson* findKey(const InJson& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
   const InJson* found = nullptr;
   std::string want = foldKey(key);
-  for (auto it = obj_->begin(); it != obj_->end(); ++it) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
     if (foldKey(it.key()) == want) found = &it.value();
   }
+  return found;
+}
+
+const InJson* ObjectReader::value(std::string_view key) {
+  if (!obj_) return nullptr;
+  const InJson* found = findKey(*obj_, key);
   return found && !found->is_null() ? found : nullptr;
 }
 

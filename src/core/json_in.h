@@ -1,7 +1,8 @@
-// Reading the JSON of request bodies and of the program's own files into
-// records. Keys match their field in any letter case (the last matching key
-// wins), unknown keys are ignored, null leaves a field as it is, and a value
-// of the wrong type is an error.
+// Reading the JSON of every request body and of the program's own small
+// files (profiles, notes) into records. Keys match their field in any letter
+// case, and when several keys match, the last one in the text wins; unknown
+// keys are ignored, null leaves a field as it is, and a value of the wrong
+// type is an error.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ using InJson = nlohmann::ordered_json;
 // written by hand); JSON syntax is ASCII, so neither changes the structure.
 // The error is the JSON reader's own message.
 Result<InJson> parseJSONText(std::string_view text, bool dropInvalid);
+
+// The value of `key` in `obj` by the rule above, null included; nullptr
+// when `obj` is no object or has no such key.
+const InJson* findKey(const InJson& obj, std::string_view key);
 
 // The fields of one JSON object. An object reader over null reads nothing;
 // over anything else but an object it fails at once.

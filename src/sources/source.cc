@@ -1,4 +1,4 @@
-#include "card/source.h"
+#include "sources/source.h"
 
 #include <chrono>
 #include <exception>
@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "analysis/summaries.h"
 #include "card/open.h"
 #include "core/appdirs.h"
 #include "core/atomic_file.h"
@@ -16,6 +17,8 @@
 #include "core/progress.h"
 #include "core/sourcefs.h"
 #include "platform/platform.h"
+#include "profiles/profiles.h"
+#include "profiles/text.h"
 
 namespace plm {
 
@@ -26,8 +29,9 @@ struct Current {
   std::shared_ptr<const Store> store;  // the current Store
   std::shared_ptr<SourceFS> closer;    // its archive, for .zip sources
   std::mutex openMu;                   // the open lock: only ever tried
-  std::function<std::string()> activeDir;
-  std::function<void(const std::string&, const std::string&)> claim;
+  // Test seams; set before the opens they are meant for.
+  std::function<void()> beforeSummaries;
+  std::function<void()> beforeClaim;
 };
 
 Current& current() {
@@ -79,8 +83,13 @@ std::string cleanSourcePath(const std::string& path) {
 
 Result<std::shared_ptr<Store>> safeOpenStore(std::shared_ptr<SourceFS> view,
                                              const std::string& label) {
+  Current& c = current();
+  auto summarise = [&c](Store& store) {
+    if (c.beforeSummaries) c.beforeSummaries();
+    buildSummaries(store);
+  };
   try {
-    return OpenStore(std::move(view), label);
+    return OpenStore(std::move(view), label, summarise);
   } catch (const std::exception& e) {
     logf("open %s: internal error on malformed data: %v", logSafe(label), e.what());
     return Err(std::string("data could not be decoded (malformed file): ") + e.what());
@@ -152,9 +161,10 @@ Status openSource(const std::string& rawPath) {
     c.store = store;
     c.closer = pendingCloser;
   }
-  if (c.claim) c.claim(store->Device.Serial, store->Device.Model);
+  if (c.beforeClaim) c.beforeClaim();
+  claimSerialNamed(store->Device.Serial, store->Device.Model);
 
-  std::string dir = c.activeDir ? c.activeDir() : std::string();
+  std::string dir = activeDir();
   if (dir.empty()) dir = dataFolder();
   if (!dir.empty()) {
     (void)writeFileAtomic((fs::path(dir) / "last.txt").string(), path);
@@ -180,11 +190,42 @@ void closeStore() {
   c.store.reset();
 }
 
-void setActiveDirHook(std::function<std::string()> hook) { current().activeDir = std::move(hook); }
-
-void setClaimSerialHook(
-    std::function<void(const std::string&, const std::string&)> hook) {
-  current().claim = std::move(hook);
+void reopenLast() {
+  namespace fs = std::filesystem;
+  fs::path dir = activeDir();
+  for (const char* name : {"last.txt", "lastbackup.txt"}) {
+    auto text = readWholeFile((dir / name).string());
+    if (!text.ok()) continue;
+    std::string path(trimUnicodeSpace(*text));
+    if (path.empty()) continue;
+    Status st = openSource(path);
+    if (st.ok()) return;
+    logf("reopen %s: %v", logSafe(path), st.err());
+  }
 }
+
+Status selectProfile(const std::string& id) {
+  // The profile lock is not held here: an open calls into the profiles.
+  if (Status s = setActive(id); !s.ok()) return s;
+  closeStore();
+  reopenLast();
+  return okStatus();
+}
+
+Result<std::string> deleteProfile(const std::string& id) {
+  bool wasActive = false;
+  auto kept = removeProfile(id, &wasActive);
+  if (kept.ok() && wasActive) {
+    closeStore();
+    reopenLast();
+  }
+  return kept;
+}
+
+void setBeforeSummariesForTest(std::function<void()> fn) {
+  current().beforeSummaries = std::move(fn);
+}
+
+void setBeforeClaimForTest(std::function<void()> fn) { current().beforeClaim = std::move(fn); }
 
 }  // namespace plm
