@@ -1,4 +1,3 @@
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,9 +7,7 @@
 
 int main(int argc, char** argv) {
   plm::platform::configureAllocator();
-#ifndef _WIN32
-  std::signal(SIGPIPE, SIG_IGN);  // a closed page must not end the program
-#endif
+  plm::platform::ignoreBrokenPipes();  // a closed page must not end the program
   std::vector<std::string> args(argv + 1, argv + argc);
   int status = plm::runApp(args);
   // Worker threads may still be blocked in streams: end without waiting.

@@ -41,12 +41,12 @@ std::shared_ptr<ExitSignal> openWindow(const std::string& address, bool detached
       "--no-default-browser-check", "--window-size=1440,920", "--disable-features=Translate"};
   for (const std::string& cand : platform::browserCandidates()) {
     auto child = platform::startProcess(cand, args);
-    if (!child.ok()) continue;
+    if (!child) continue;
     logf("window: %s", cand);
     // Even a detached browser is waited for on a thread of its own, so that
     // it never lingers as a zombie; only the running instance gets a signal.
     std::shared_ptr<ExitSignal> sig = detached ? nullptr : std::make_shared<ExitSignal>();
-    std::thread([c = std::shared_ptr<platform::Child>(std::move(child.value())), sig] {
+    std::thread([c = std::shared_ptr<platform::Child>(std::move(child)), sig] {
       c->wait();
       if (sig) sig->fire();
     }).detach();
@@ -57,8 +57,8 @@ std::shared_ptr<ExitSignal> openWindow(const std::string& address, bool detached
     std::vector<std::string> rest(cmd.begin() + 1, cmd.end());
     rest.push_back(address);
     auto child = platform::startProcess(cmd[0], rest);
-    if (child.ok()) {
-      std::thread([c = std::shared_ptr<platform::Child>(std::move(child.value()))] {
+    if (child) {
+      std::thread([c = std::shared_ptr<platform::Child>(std::move(child))] {
         c->wait();
       }).detach();
     }

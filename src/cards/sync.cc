@@ -10,14 +10,10 @@
 #include <memory>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
-
 #include "cards/backup.h"
 #include "cards/backup_state.h"
 #include "cards/sync_hook.h"
+#include "platform/files.h"
 
 namespace plm {
 
@@ -32,6 +28,12 @@ std::function<void(const std::string&)>& turnHook() {
 
 std::string errText(int e) {
   std::string m = std::strerror(e);
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return m;
+}
+
+std::string errText(const platform::SysError& e) {
+  std::string m = e.text;
   if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
   return m;
 }
@@ -89,44 +91,20 @@ Status makeDirs(const fs::path& dir) {
     Status s = makeDirs(parent);
     if (!s.ok()) return s;
   }
-#ifdef _WIN32
-  fs::create_directory(dir, ec);
-  if (ec && !fs::is_directory(dir)) return Err("mkdir " + dir.string() + ": " + errText(ec));
-#else
-  if (::mkdir(dir.c_str(), 0755) != 0) {
-    int e = errno;
-    if (e == EEXIST && fs::is_directory(dir, ec)) return okStatus();  // made meanwhile
-    if (e == EEXIST) e = ENOTDIR;  // a file stands where the folder belongs
+  if (platform::SysError e = platform::makeDir(dir.string()); e.failed()) {
     return Err("mkdir " + dir.string() + ": " + errText(e));
   }
-#endif
   return okStatus();
 }
 
 // Sets the access and modification times of `path` to `t`.
 Status setFileTimes(const fs::path& path, fs::file_time_type t) {
-#ifdef _WIN32
-  std::error_code ec;
-  fs::last_write_time(path, t, ec);
-  if (ec) return Err("chtimes " + path.string() + ": " + errText(ec));
-#else
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::file_clock::to_sys(t).time_since_epoch())
-                .count();
-  long long sec = ns / 1000000000;
-  long long rest = ns % 1000000000;
-  if (rest < 0) {
-    rest += 1000000000;
-    sec -= 1;
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::file_clock::to_sys(t).time_since_epoch())
+                         .count();
+  if (platform::SysError e = platform::setFileTime(path.string(), ns); e.failed()) {
+    return Err("chtimes " + path.string() + ": " + errText(e));
   }
-  struct timespec ts[2];
-  ts[0].tv_sec = static_cast<time_t>(sec);
-  ts[0].tv_nsec = static_cast<long>(rest);
-  ts[1] = ts[0];
-  if (::utimensat(AT_FDCWD, path.c_str(), ts, 0) != 0) {
-    return Err("chtimes " + path.string() + ": " + errText(errno));
-  }
-#endif
   return okStatus();
 }
 

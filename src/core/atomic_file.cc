@@ -1,68 +1,51 @@
 #include "core/atomic_file.h"
 
-#include <fcntl.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/files.h"
 
 namespace plm {
 
 namespace {
 
-std::string sysErr(const std::string& op, const std::string& path, int e) {
-  std::string why = std::strerror(e);
+std::string sysErr(const std::string& op, const std::string& path, const platform::SysError& e) {
+  std::string why = e.text;
   if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
   return op + " " + path + ": " + why;
+}
+
+std::string sysErr(const std::string& op, const std::string& path, int e) {
+  return sysErr(op, path, platform::errnoError(e));
 }
 
 }  // namespace
 
 Status writeFileAtomic(const std::string& path, std::string_view content) {
   std::string tmp = path + ".tmp";
-#ifdef _WIN32
-  int fd = ::_open(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
-#else
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-#endif
-  if (fd < 0) return Err(sysErr("open", tmp, errno));
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-#ifdef _WIN32
-    auto w = ::_write(fd, p, static_cast<unsigned>(left));
-#else
-    auto w = ::write(fd, p, left);
-#endif
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-#ifdef _WIN32
-      ::_close(fd);
-#else
-      ::close(fd);
-#endif
-      std::remove(tmp.c_str());
-      return Err(sysErr("write", tmp, e));
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  platform::SysError err;
+  platform::File f = platform::File::create(tmp, /*noFollow=*/false, err);
+  if (!f.isOpen()) return Err(sysErr("open", tmp, err));
+  // The new content must be on the disk before it replaces the old: a
+  // failed write, sync or close leaves the old file as it was.
+  const char* step = "write";
+  err = f.writeAll(content.data(), content.size());
+  if (!err.failed()) {
+    step = "sync";
+    err = f.sync();
   }
-#ifdef _WIN32
-  ::_commit(fd);
-  ::_close(fd);
-#else
-  ::fsync(fd);
-  ::close(fd);
-#endif
+  if (!err.failed()) {
+    step = "close";
+    err = f.close();
+  }
+  if (err.failed()) {
+    f.close();
+    std::remove(tmp.c_str());
+    return Err(sysErr(step, tmp, err));
+  }
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) {

@@ -6,11 +6,12 @@
 #include <ctime>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace plm {
 
-// t broken down in the local time zone. When utcOffset is not null it
-// receives the zone's offset from UTC at t in seconds, east positive.
-std::tm localTime(std::time_t t, long* utcOffset = nullptr);
+// t broken down in the local time zone (see the platform layer).
+using platform::localTime;
 
 // t in the local time zone, formatted by strftime's `format`. The result must
 // fit in 63 bytes; a longer one comes back empty.

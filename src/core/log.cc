@@ -1,8 +1,5 @@
 #include "core/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -11,21 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
-#ifdef _WIN32
-#include <io.h>
-#define plm_open _open
-#define plm_write _write
-#define plm_close _close
-#define plm_read _read
-#else
-#include <unistd.h>
-#define plm_open ::open
-#define plm_write ::write
-#define plm_close ::close
-#define plm_read ::read
-#endif
-
 #include "core/local_time.h"
+#include "platform/files.h"
 
 namespace plm {
 
@@ -33,8 +17,8 @@ namespace {
 
 struct Logger {
   std::mutex mu;
-  int fd = -1;             // "app.log", or -1 when only stderr is written
-  std::string dir;         // data folder, for tailLog
+  platform::File file;          // "app.log"; not open when only stderr is written
+  std::string dir;              // data folder, for tailLog
   std::FILE* mirror = nullptr;  // nullptr: standard error
 };
 
@@ -43,24 +27,9 @@ Logger& logger() {
   return *l;
 }
 
-// Writes all of buf to fd, retrying short writes.
-void writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    auto w = plm_write(fd, p, static_cast<unsigned>(n));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 }  // namespace
 
-std::string logTimestamp() {
-  return formatLocal(std::time(nullptr), "%Y/%m/%d %H:%M:%S");
-}
+std::string logTimestamp() { return formatLocal(std::time(nullptr), "%Y/%m/%d %H:%M:%S"); }
 
 void openLog(const std::string& dataDir, bool rotate) {
   namespace fs = std::filesystem;
@@ -74,15 +43,10 @@ void openLog(const std::string& dataDir, bool rotate) {
     fs::remove(prev, ec);
     fs::rename(log, prev, ec);
   }
-  int flags = O_WRONLY | O_CREAT | O_APPEND;
-#ifdef O_CLOEXEC
-  flags |= O_CLOEXEC;
-#endif
-  int fd = plm_open(log.string().c_str(), flags, 0644);
+  platform::SysError err;
   // On failure the lines go to standard error alone, not on into a file of
   // an earlier data folder.
-  if (l.fd >= 0) plm_close(l.fd);
-  l.fd = fd;
+  l.file = platform::File::append(log.string(), err);
 }
 
 void logLine(std::string_view msg) {
@@ -103,21 +67,16 @@ void logLine(std::string_view msg) {
   line += '\n';
   Logger& l = logger();
   std::lock_guard<std::mutex> g(l.mu);
-  if (l.fd >= 0) writeAll(l.fd, line.data(), line.size());
-  if (l.mirror) {
-    std::fwrite(line.data(), 1, line.size(), l.mirror);
-    std::fflush(l.mirror);
-  } else {
-    writeAll(2, line.data(), line.size());
-  }
+  if (l.file.isOpen()) (void)l.file.writeAll(line.data(), line.size());
+  std::FILE* out = l.mirror ? l.mirror : stderr;
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
 }
 
 void flushLog() {
   Logger& l = logger();
   std::lock_guard<std::mutex> g(l.mu);
-#ifndef _WIN32
-  if (l.fd >= 0) ::fsync(l.fd);
-#endif
+  if (l.file.isOpen()) (void)l.file.sync();
   if (l.mirror) std::fflush(l.mirror);
 }
 
@@ -135,14 +94,14 @@ std::vector<std::string> tailLog(size_t n) {
     dir = l.dir;
   }
   std::string path = (std::filesystem::path(dir) / "app.log").string();
-  int flags = O_RDONLY;
-#ifdef O_CLOEXEC
-  flags |= O_CLOEXEC;
-#endif
-  int fd = dir.empty() ? -1 : plm_open(path.c_str(), flags);
-  if (fd < 0) {
-    int e = dir.empty() ? ENOENT : errno;
-    std::string why = std::strerror(e);
+  platform::SysError err = platform::errnoError(ENOENT);
+  platform::File f;
+  if (!dir.empty()) {
+    err = {};
+    f = platform::File::openRead(path, err);
+  }
+  if (!f.isOpen()) {
+    std::string why = err.text;
     if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     return {"open " + path + ": " + why};
   }
@@ -157,9 +116,9 @@ std::vector<std::string> tailLog(size_t n) {
     if (window.size() > n) window.pop_front();
   };
   for (;;) {
-    auto r = plm_read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    platform::SysError readErr;
+    const size_t r = f.read(buf, sizeof buf, readErr);
+    if (r == 0) break;
     const char* p = buf;
     const char* end = buf + r;
     while (p < end) {
@@ -181,7 +140,6 @@ std::vector<std::string> tailLog(size_t n) {
     if (tooLong) break;
   }
   if (!tooLong && !cur.empty()) push(std::move(cur));
-  plm_close(fd);
   if (n == 0) return {};
   return std::vector<std::string>(window.begin(), window.end());
 }

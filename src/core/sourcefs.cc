@@ -1,7 +1,5 @@
 #include "core/sourcefs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <set>
 
 #include "core/format.h"
+#include "platform/files.h"
 
 namespace plm {
 
@@ -136,11 +135,9 @@ Status SourceFS::walk(std::string_view root, const WalkFn& fn) const {
 }
 
 Result<std::shared_ptr<SourceFS>> openSourceFS(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    return Err(gofmt("%s: %s", path, std::strerror(errno)));
-  }
-  if (S_ISDIR(st.st_mode)) return openFolderFS(path);
+  platform::FileStat st;
+  if (auto e = platform::statPath(path, st); e.failed()) return Err(gofmt("%s: %s", path, e.text));
+  if (st.kind == platform::FileKind::Folder) return openFolderFS(path);
   size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = base.find_last_of('.');

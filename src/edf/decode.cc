@@ -4,11 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace plm::edfdetail {
 
 namespace {
@@ -116,29 +111,6 @@ void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
 void fillNaN(float* dst, size_t n) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (size_t k = 0; k < n; k++) dst[k] = nan;
-}
-
-void prefault(void* p, size_t n) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  // Below a megabyte the faults cost little and the call would cost more.
-  if (n < (size_t{1} << 20)) return;
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t a = (begin + page - 1) & ~(page - 1);
-  const uintptr_t e = (begin + n) & ~(page - 1);
-  if (e <= a) return;
-  // Memory that the allocator hands out again is mostly backed already, and
-  // asking for it anyway costs about as much as the faults saved elsewhere:
-  // a page in the middle tells the two cases apart.
-  unsigned char present = 0;
-  const uintptr_t mid = a + (((e - a) / 2) & ~(page - 1));
-  if (::mincore(reinterpret_cast<void*>(mid), page, &present) != 0 || (present & 1)) return;
-  // An error (a kernel before 5.14) only leaves the faults to come.
-  (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)n;
-#endif
 }
 
 }  // namespace plm::edfdetail

@@ -18,11 +18,4 @@ void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
 // Fills n values with NaN (the samples of an unusable signal).
 void fillNaN(float* dst, size_t n);
 
-// Asks the system to back the n bytes at p with memory now, in one call,
-// when they are not backed yet: a large sample buffer freshly taken from
-// the system would otherwise fault in page by page as it is first written.
-// Does nothing for small buffers, for memory already in use, and where the
-// system offers no such call.
-void prefault(void* p, size_t n);
-
 }  // namespace plm::edfdetail

@@ -12,6 +12,7 @@
 #include "edf/decode.h"
 #include "edf/edf.h"
 #include "edf/number.h"
+#include "platform/platform.h"
 
 namespace plm {
 
@@ -172,13 +173,13 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
     Plan p{&s, pos, isAnnotation(s), 0, 0};
     if (!p.annotation) {
       // Reserved first, so that a large buffer fresh from the system is
-      // backed in one call (see prefault), then zero-filled in one pass
+      // backed in one call (see prefaultForWrite), then zero-filled in one pass
       // before decoding: the C library fills a large block with whole-line
       // stores that need not read the memory first, which measured faster
       // than growing the vector record by record to write each value once.
       const size_t count = static_cast<size_t>(s.Samples) * static_cast<size_t>(f.NumRecords);
       s.Data.reserve(count);
-      edfdetail::prefault(s.Data.data(), count * sizeof(float));
+      platform::prefaultForWrite(s.Data.data(), count * sizeof(float));
       s.Data.resize(count);
       if (s.Invalid.empty()) {
         p.lo = static_cast<int32_t>(std::ceil(s.DigMin));

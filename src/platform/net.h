@@ -1,6 +1,7 @@
-// The few socket calls the HTTP server makes beside its library: waiting on
-// many connections at once, reading and writing without signals, closing,
-// the addresses of a connection, and a handle that wakes a waiting thread.
+// The few socket calls the HTTP server makes beside its library: keeping the
+// listening port to itself, waiting on many connections at once, reading and
+// writing without signals, closing, the addresses of a connection, and a
+// handle that wakes a waiting thread.
 // One implementation per system (net_linux.cc, net_windows.cc).
 #pragma once
 
@@ -16,6 +17,23 @@ using Socket = std::uintptr_t;  // SOCKET
 #else
 using Socket = int;
 #endif
+
+// Options for a socket about to listen: a restarted program may bind at
+// once, but no second socket may bind the same port and share its
+// connections. On POSIX systems that is SO_REUSEADDR alone (the HTTP
+// library's default adds SO_REUSEPORT, with which a second instance would
+// bind the same port); on Windows SO_REUSEADDR would let another socket
+// take the port over, and SO_EXCLUSIVEADDRUSE is what keeps it ours.
+void setListenOptions(Socket s);
+
+// Lets up to the system's most connections wait to be accepted on a
+// listening socket (a page opens several at once).
+void widenBacklog(Socket s);
+
+// Why listening on 127.0.0.1:port fails, in the usual words ("bind:
+// address already in use"): tried again on a socket of its own, after the
+// library's attempt said only that it failed.
+std::string bindError(int port);
 
 // One socket of a wait: what it is waited for and what came.
 struct WaitItem {

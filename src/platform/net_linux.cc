@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/net.h"
 
@@ -24,6 +26,32 @@ int pollRetry(pollfd* fds, nfds_t n, int timeoutMs) {
 }
 
 }  // namespace
+
+void setListenOptions(Socket s) {
+  int yes = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+void widenBacklog(Socket s) { ::listen(s, SOMAXCONN); }
+
+std::string bindError(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::string("socket: ") + std::strerror(errno);
+  setListenOptions(s);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string msg = "bind: address already in use";
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+    msg = std::string("bind: ") + std::strerror(errno);
+    for (auto& c : msg) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  } else if (::listen(s, 1) < 0) {
+    msg = std::string("listen: ") + std::strerror(errno);
+  }
+  ::close(s);
+  return msg;
+}
 
 int waitReadable(std::vector<WaitItem>& items, int timeoutMs) {
   std::vector<pollfd> fds(items.size());

@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/net.h"
 
@@ -23,6 +24,33 @@ int pollOne(Socket s, short events, int timeoutMs) {
 }
 
 }  // namespace
+
+void setListenOptions(Socket s) {
+  BOOL yes = TRUE;
+  ::setsockopt(sock(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof yes);
+}
+
+void widenBacklog(Socket s) { ::listen(sock(s), SOMAXCONN); }
+
+std::string bindError(int port) {
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) return "socket: error " + std::to_string(::WSAGetLastError());
+  setListenOptions(static_cast<Socket>(s));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u_short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string msg = "bind: address already in use";
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == SOCKET_ERROR) {
+    const int e = ::WSAGetLastError();
+    if (e != WSAEADDRINUSE && e != WSAEACCES) msg = "bind: error " + std::to_string(e);
+  } else if (::listen(s, 1) == SOCKET_ERROR) {
+    msg = "listen: error " + std::to_string(::WSAGetLastError());
+  }
+  ::closesocket(s);
+  return msg;
+}
 
 int waitReadable(std::vector<WaitItem>& items, int timeoutMs) {
   std::vector<WSAPOLLFD> fds(items.size());

@@ -1,15 +1,18 @@
-// Everything that depends on the operating system lives behind this header:
-// where the user's configuration lives, how paths are separated, which
-// browsers may show the window and how a child process is started. There is
+// Everything that depends on the operating system lives behind this header
+// and its neighbours (files.h: files and folders; net.h: sockets): where the
+// user's configuration lives, how paths are separated, which browsers may
+// show the window, how a child process is started, the local clock. There is
 // one implementation per system (platform_linux.cc, platform_windows.cc).
+//
+// This layer stands below everything else of the program, the core
+// included: it uses nothing of it, and reports failures as plain values.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "core/result.h"
 
 namespace plm::platform {
 
@@ -37,6 +40,10 @@ char pathSeparator();
 // present or not).
 std::vector<std::string> removableRoots();
 
+// Where mounted volumes appear that fileSystemRoots does not list already
+// (Linux: removableRoots(); Windows: none, the drive roots are the volumes).
+std::vector<std::string> volumeFolders();
+
 // The roots a folder chooser starts from (Linux: "/"; Windows: the drive
 // roots C:\ to Z:\ that exist).
 std::vector<std::string> fileSystemRoots();
@@ -61,6 +68,21 @@ void returnFreeMemory();
 // thread, which returnFreeMemory cannot reach.
 void configureAllocator();
 
+// Asks the system to back the n bytes at p with memory now, in one call,
+// when they are not backed yet: a large sample buffer freshly taken from
+// the system would otherwise fault in page by page as it is first written.
+// Does nothing for small buffers, for memory already in use, and where the
+// system offers no such call.
+void prefaultForWrite(void* p, size_t n);
+
+// Called once at start: writing to a connection the peer has closed must
+// fail as an error, not end the program (POSIX systems send a signal).
+void ignoreBrokenPipes();
+
+// t broken down in the local time zone. When utcOffset is not null it
+// receives the zone's offset from UTC at t in seconds, east positive.
+std::tm localTime(std::time_t t, long* utcOffset = nullptr);
+
 // A started child process.
 class Child {
  public:
@@ -69,9 +91,10 @@ class Child {
   virtual void wait() = 0;
 };
 
-// Starts `program` with `args` without waiting for it. Fails when the
-// program cannot be started at all.
-Result<std::unique_ptr<Child>> startProcess(const std::string& program,
-                                            const std::vector<std::string>& args);
+// Starts `program` with `args` without waiting for it. Null when the
+// program cannot be started at all; `why` then receives the reason.
+std::unique_ptr<Child> startProcess(const std::string& program,
+                                    const std::vector<std::string>& args,
+                                    std::string* why = nullptr);
 
 }  // namespace plm::platform

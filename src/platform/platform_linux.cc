@@ -5,12 +5,15 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +42,38 @@ void configureAllocator() {
 #endif
 }
 
+void prefaultForWrite(void* p, size_t n) {
+#if defined(MADV_POPULATE_WRITE)
+  // Below a megabyte the faults cost little and the call would cost more.
+  if (n < (size_t{1} << 20)) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t a = (begin + page - 1) & ~(page - 1);
+  const uintptr_t e = (begin + n) & ~(page - 1);
+  if (e <= a) return;
+  // Memory that the allocator hands out again is mostly backed already, and
+  // asking for it anyway costs about as much as the faults saved elsewhere:
+  // a page in the middle tells the two cases apart.
+  unsigned char present = 0;
+  const uintptr_t mid = a + (((e - a) / 2) & ~(page - 1));
+  if (::mincore(reinterpret_cast<void*>(mid), page, &present) != 0 || (present & 1)) return;
+  // An error (a kernel before 5.14) only leaves the faults to come.
+  (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::tm localTime(std::time_t t, long* utcOffset) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (utcOffset) *utcOffset = tm.tm_gmtoff;
+  return tm;
+}
+
 namespace {
 
 std::string env(const char* name) {
@@ -48,8 +83,7 @@ std::string env(const char* name) {
 
 bool isExecutable(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // The first executable called `name` in the folders of PATH, or "".
@@ -151,11 +185,14 @@ std::vector<std::string> removableRoots() {
   return out;
 }
 
+std::vector<std::string> volumeFolders() { return removableRoots(); }
+
 std::vector<std::string> fileSystemRoots() { return {"/"}; }
 
 std::vector<std::string> browserCandidates() {
-  static const char* names[] = {"microsoft-edge", "microsoft-edge-stable", "google-chrome",
-                                "google-chrome-stable", "chromium", "chromium-browser"};
+  static const char* names[] = {"microsoft-edge", "microsoft-edge-stable",
+                                "google-chrome",  "google-chrome-stable",
+                                "chromium",       "chromium-browser"};
   std::vector<std::string> out;
   for (const char* n : names) {
     std::string p = lookPath(n);
@@ -166,12 +203,15 @@ std::vector<std::string> browserCandidates() {
 
 std::vector<std::string> defaultBrowserCommand() { return {"xdg-open"}; }
 
-Result<std::unique_ptr<Child>> startProcess(const std::string& program,
-                                            const std::vector<std::string>& args) {
+std::unique_ptr<Child> startProcess(const std::string& program,
+                                    const std::vector<std::string>& args, std::string* why) {
   std::string exe = program;
   if (exe.find('/') == std::string::npos) {
     exe = lookPath(program);
-    if (exe.empty()) return Err("exec: " + program + ": executable file not found in $PATH");
+    if (exe.empty()) {
+      if (why) *why = "exec: " + program + ": executable file not found in $PATH";
+      return nullptr;
+    }
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -186,8 +226,11 @@ Result<std::unique_ptr<Child>> startProcess(const std::string& program,
   pid_t pid;
   int rc = ::posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return Err("fork/exec " + exe + ": " + std::strerror(rc));
-  return std::unique_ptr<Child>(new PosixChild(pid));
+  if (rc != 0) {
+    if (why) *why = "fork/exec " + exe + ": " + std::strerror(rc);
+    return nullptr;
+  }
+  return std::make_unique<PosixChild>(pid);
 }
 
 }  // namespace plm::platform

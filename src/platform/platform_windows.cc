@@ -3,9 +3,8 @@
 // the default browser is reached through rundll32's URL handler.
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <malloc.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,24 @@
 namespace plm::platform {
 
 void returnFreeMemory() { ::_heapmin(); }
+
+// The system backs pages as they are touched; a hint would cost more than
+// it saves.
+void prefaultForWrite(void*, size_t) {}
+
+// Windows raises no signal for a write to a closed connection.
+void ignoreBrokenPipes() {}
+
+std::tm localTime(std::time_t t, long* utcOffset) {
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  if (utcOffset) {
+    // Windows' tm has no offset field: read the local fields back as UTC.
+    std::tm copy = tm;
+    *utcOffset = static_cast<long>(_mkgmtime(&copy) - t);
+  }
+  return tm;
+}
 
 // The Windows heap gives large blocks back to the system when they are
 // freed; nothing to set.
@@ -119,6 +136,9 @@ std::vector<std::string> removableRoots() {
   return out;
 }
 
+// The drive roots already are the mounted volumes.
+std::vector<std::string> volumeFolders() { return {}; }
+
 std::vector<std::string> fileSystemRoots() {
   std::vector<std::string> out;
   for (char c = 'C'; c <= 'Z'; ++c)
@@ -147,19 +167,20 @@ std::vector<std::string> defaultBrowserCommand() {
   return {"rundll32", "url.dll,FileProtocolHandler"};
 }
 
-Result<std::unique_ptr<Child>> startProcess(const std::string& program,
-                                            const std::vector<std::string>& args) {
+std::unique_ptr<Child> startProcess(const std::string& program,
+                                    const std::vector<std::string>& args, std::string* why) {
   std::wstring cmd = quoteArg(widen(program));
   for (const auto& a : args) cmd += L" " + quoteArg(widen(a));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi)) {
-    return Err("exec: " + program + ": error " + std::to_string(GetLastError()));
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    if (why) *why = "exec: " + program + ": error " + std::to_string(GetLastError());
+    return nullptr;
   }
   CloseHandle(pi.hThread);
-  return std::unique_ptr<Child>(new WinChild(pi.hProcess));
+  return std::make_unique<WinChild>(pi.hProcess);
 }
 
 }  // namespace plm::platform

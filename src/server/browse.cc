@@ -106,10 +106,7 @@ std::vector<BrowseEntry> browseStart() {
     for (const char* sub : {"Desktop", "Downloads", "Documents"})
       places.push_back((fs::path(home) / sub).string());
   }
-#ifndef _WIN32
-  // On Windows the drive roots above already are the mounted volumes.
-  for (const std::string& v : platform::removableRoots()) places.push_back(v);
-#endif
+  for (const std::string& v : platform::volumeFolders()) places.push_back(v);
   std::vector<BrowseEntry> out;
   std::set<std::string> seen;
   for (const std::string& p : places) {

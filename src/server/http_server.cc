@@ -1,20 +1,9 @@
 #include "server/http_server.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "core/format.h"
+#include "platform/net.h"
 #include "server/answer.h"
 #include "server/guard.h"
 
@@ -102,65 +91,6 @@ class HideContentType {
   std::string value_;
 };
 
-// One listening socket per port: on POSIX systems SO_REUSEADDR only lets a
-// restarted program bind at once (the library's default adds SO_REUSEPORT,
-// with which a second instance would bind the same port and share its
-// connections); on Windows SO_REUSEADDR would let another socket take the
-// port over, and SO_EXCLUSIVEADDRUSE is what keeps it ours.
-void setPortOptions(socket_t s) {
-#ifdef _WIN32
-  BOOL yes = TRUE;
-  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
-               sizeof yes);
-#else
-  int yes = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-#endif
-}
-
-sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// The reason a bind failed, in the usual words: "bind: address already in use".
-#ifdef _WIN32
-std::string bindError(int port) {
-  SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s == INVALID_SOCKET) return "socket: error " + std::to_string(::WSAGetLastError());
-  setPortOptions(s);
-  sockaddr_in a = loopback(port);
-  std::string msg = "bind: address already in use";
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == SOCKET_ERROR) {
-    const int e = ::WSAGetLastError();
-    if (e != WSAEADDRINUSE && e != WSAEACCES) msg = "bind: error " + std::to_string(e);
-  } else if (::listen(s, 1) == SOCKET_ERROR) {
-    msg = "listen: error " + std::to_string(::WSAGetLastError());
-  }
-  ::closesocket(s);
-  return msg;
-}
-#else
-std::string bindError(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return std::string("socket: ") + std::strerror(errno);
-  setPortOptions(s);
-  sockaddr_in a = loopback(port);
-  std::string msg = "bind: address already in use";
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
-    msg = std::string("bind: ") + std::strerror(errno);
-    for (auto& c : msg) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  } else if (::listen(s, 1) < 0) {
-    msg = std::string("listen: ") + std::strerror(errno);
-  }
-  ::close(s);
-  return msg;
-}
-#endif
-
 }  // namespace
 
 // The library's server with its connections taken over: an accepted socket
@@ -179,7 +109,8 @@ class GatedServer : public httplib::Server {
   // connection attempts dropped and retried seconds later while the
   // accepting thread catches up. Listening again only widens the queue.
   void widenBacklog() {
-    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+    if (svr_sock_ != INVALID_SOCKET)
+      platform::widenBacklog(static_cast<platform::Socket>(svr_sock_));
   }
 
   bool run() {
@@ -232,7 +163,9 @@ class GatedServer : public httplib::Server {
 };
 
 HttpServer::HttpServer() : svr_(std::make_unique<GatedServer>()) {
-  svr_->set_socket_options(setPortOptions);
+  // One listening socket per port: no second instance shares it.
+  svr_->set_socket_options(
+      [](socket_t s) { platform::setListenOptions(static_cast<platform::Socket>(s)); });
   svr_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return preRoute(req, res); });
   // Bodies that a route accepts arrive here once the library has read them.
@@ -261,11 +194,11 @@ Status HttpServer::listen(int port) {
   }
   if (port == 0) {
     int p = svr_->bind_to_any_port("127.0.0.1");
-    if (p <= 0) return Err("listen tcp " + addr + ": " + bindError(0));
+    if (p <= 0) return Err("listen tcp " + addr + ": " + platform::bindError(0));
     port_ = p;
   } else {
     if (!svr_->bind_to_port("127.0.0.1", port)) {
-      return Err("listen tcp " + addr + ": " + bindError(port));
+      return Err("listen tcp " + addr + ": " + platform::bindError(port));
     }
     port_ = port;
   }
@@ -403,9 +336,9 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   long long len = declaredLength(req);
   // A chunked body's length shows only while it is read (readBody counts
   // it); only the methods whose bodies the library reads can have one.
-  const bool chunked = req.has_header("Transfer-Encoding") &&
-                       (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
-                        req.method == "DELETE");
+  const bool chunked =
+      req.has_header("Transfer-Encoding") && (req.method == "POST" || req.method == "PUT" ||
+                                              req.method == "PATCH" || req.method == "DELETE");
   if ((chunked || (len >= 0 && static_cast<size_t>(len) <= cap)) && req.path.size() <= kMaxPath) {
     return HR::Unhandled;  // the body is read, then dispatch() runs
   }

@@ -1,25 +1,16 @@
 #include "server/import_folder.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "core/local_time.h"
 #include "core/log.h"
 #include "core/path_clean.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace plm {
@@ -40,8 +31,8 @@ std::string lowerFirst(std::string m) {
   return m;
 }
 
-std::string sysErr(const std::string& op, const std::string& path, int e) {
-  return op + " " + path + ": " + lowerFirst(std::strerror(e));
+std::string sysErr(const std::string& op, const std::string& path, const platform::SysError& e) {
+  return op + " " + path + ": " + lowerFirst(e.text);
 }
 
 std::string fsErr(const std::string& op, const std::string& path, const std::error_code& ec) {
@@ -113,17 +104,16 @@ std::string targetInside(const std::string& folder, std::string_view rel) {
   return target;
 }
 
-UploadFile::UploadFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+UploadFile::UploadFile(std::string path, platform::File file)
+    : path_(std::move(path)), file_(std::move(file)) {
   buf_.reserve(kWriteBuffer);
 }
 
 UploadFile::UploadFile(UploadFile&& o) noexcept
-    : path_(std::move(o.path_)), fd_(o.fd_), buf_(std::move(o.buf_)) {
-  o.fd_ = -1;
-}
+    : path_(std::move(o.path_)), file_(std::move(o.file_)), buf_(std::move(o.buf_)) {}
 
 UploadFile::~UploadFile() {
-  if (fd_ >= 0) (void)close();
+  if (file_.isOpen()) (void)close();
 }
 
 Result<UploadFile> UploadFile::create(const std::string& path, bool parents) {
@@ -133,55 +123,33 @@ Result<UploadFile> UploadFile::create(const std::string& path, bool parents) {
     fs::create_directories(dir, ec);
     if (ec) return Err(fsErr("mkdir", dir, ec));
   }
-#ifdef _WIN32
-  int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
-#else
   // Nothing but this program creates entries in an import folder, so a
   // symbolic link at the target can only be foul play.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-#endif
-  if (fd < 0) return Err(sysErr("open", path, errno));
-  return UploadFile(path, fd);
+  platform::SysError err;
+  platform::File f = platform::File::create(path, /*noFollow=*/true, err);
+  if (!f.isOpen()) return Err(sysErr("open", path, err));
+  return UploadFile(path, std::move(f));
 }
 
 Status UploadFile::flush() {
-  const char* p = buf_.data();
-  size_t left = buf_.size();
-  while (left > 0) {
-#ifdef _WIN32
-    auto w = ::_write(fd_, p, static_cast<unsigned>(std::min<size_t>(left, 1u << 30)));
-#else
-    auto w = ::write(fd_, p, left);
-#endif
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Err(sysErr("write", path_, errno));
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
+  platform::SysError err = file_.writeAll(buf_.data(), buf_.size());
+  if (err.failed()) return Err(sysErr("write", path_, err));
   buf_.clear();
   return okStatus();
 }
 
 Status UploadFile::write(std::string_view bytes) {
-  if (fd_ < 0) return Err("write " + path_ + ": file already closed");
+  if (!file_.isOpen()) return Err("write " + path_ + ": file already closed");
   buf_.append(bytes);
   if (buf_.size() >= kWriteBuffer) return flush();
   return okStatus();
 }
 
 Status UploadFile::close() {
-  if (fd_ < 0) return okStatus();
+  if (!file_.isOpen()) return okStatus();
   Status s = flush();
-#ifdef _WIN32
-  int rc = ::_close(fd_);
-#else
-  int rc = ::close(fd_);
-#endif
-  int e = errno;
-  fd_ = -1;
-  if (s.ok() && rc != 0) return Err(sysErr("close", path_, e));
+  platform::SysError err = file_.close();
+  if (s.ok() && err.failed()) return Err(sysErr("close", path_, err));
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/files.h"
 #include "server/multipart.h"
 
 namespace plm {
@@ -62,11 +63,11 @@ class UploadFile {
   Status close();
 
  private:
-  UploadFile(std::string path, int fd);
+  UploadFile(std::string path, platform::File file);
   Status flush();
 
   std::string path_;
-  int fd_ = -1;
+  platform::File file_;
   std::string buf_;
 };
 

@@ -1,0 +1,208 @@
+// POSIX: descriptors opened close-on-exec, so that a browser the program
+// starts never inherits them; nanosecond times from struct stat.
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace plm::platform {
+
+namespace {
+
+FileStat statOf(const struct stat& st) {
+  FileStat out;
+  out.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+             : S_ISDIR(st.st_mode) ? FileKind::Folder
+                                   : FileKind::Other;
+  out.size = out.kind == FileKind::Folder ? 0 : static_cast<int64_t>(st.st_size);
+  out.modTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return out;
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  while (true) {
+    int fd = ::open(path, flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+}  // namespace
+
+SysError errnoError(int e) {
+  char buf[256];
+  // The GNU variant returns a pointer that may or may not be buf.
+  return {e, std::string(strerror_r(e, buf, sizeof buf))};
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    path_ = std::move(o.path_);
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::create(const std::string& path, bool noFollow, SysError& err) {
+  int fd =
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | (noFollow ? O_NOFOLLOW : 0), 0644);
+  if (fd < 0) err = errnoError(errno);
+  return File(fd, path);
+}
+
+File File::append(const std::string& path, SysError& err) {
+  int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) err = errnoError(errno);
+  return File(fd, path);
+}
+
+File File::openRead(const std::string& path, SysError& err) {
+  int fd = openRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) err = errnoError(errno);
+  return File(fd, path);
+}
+
+File File::openRegular(const std::string& path, FileKind& kind, SysError& err) {
+  // Non-blocking, so that a named pipe cannot stall the open.
+  File f(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK), path);
+  if (!f.isOpen()) {
+    err = errnoError(errno);
+    return f;
+  }
+  FileStat st;
+  if (SysError e = f.stat(st); e.failed()) {
+    err = e;
+    return File();
+  }
+  kind = st.kind;
+  if (kind != FileKind::Regular) return File();
+  ::fcntl(f.fd_, F_SETFL, ::fcntl(f.fd_, F_GETFL) & ~O_NONBLOCK);
+  return f;
+}
+
+size_t File::read(char* buf, size_t n, SysError& err) {
+  while (true) {
+    ssize_t r = ::read(fd_, buf, n);
+    if (r >= 0) return static_cast<size_t>(r);
+    if (errno == EINTR) continue;
+    err = errnoError(errno);
+    return 0;
+  }
+}
+
+SysError File::writeAll(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errnoError(errno);
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return {};
+}
+
+SysError File::sync() {
+  if (::fsync(fd_) != 0) return errnoError(errno);
+  return {};
+}
+
+SysError File::stat(FileStat& out) const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return errnoError(errno);
+  out = statOf(st);
+  return {};
+}
+
+SysError File::close() {
+  if (fd_ < 0) return {};
+  // The descriptor is gone after close, whatever it returns: never retried.
+  int rc = ::close(fd_);
+  int e = errno;
+  fd_ = -1;
+  return rc != 0 ? errnoError(e) : SysError{};
+}
+
+SysError statPath(const std::string& path, FileStat& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errnoError(errno);
+  out = statOf(st);
+  return {};
+}
+
+SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
+  int dfd = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd < 0) return errnoError(errno);
+  DIR* d = ::fdopendir(dfd);
+  if (d == nullptr) {
+    int e = errno;
+    ::close(dfd);
+    return errnoError(e);
+  }
+  errno = 0;
+  while (struct dirent* de = ::readdir(d)) {
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat own;
+    if (::fstatat(dfd, de->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
+    const bool link = S_ISLNK(own.st_mode);
+    struct stat st = own;
+    if (link && ::fstatat(dfd, de->d_name, &st, 0) != 0) st = own;
+    out.push_back({std::move(name), statOf(st), link});
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(d);  // closes dfd
+  return e != 0 ? errnoError(e) : SysError{};
+}
+
+std::string folderIdentity(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+SysError makeDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return {};
+  int e = errno;
+  if (e == EEXIST) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};  // made meanwhile
+    e = ENOTDIR;  // a file stands where the folder belongs
+  }
+  return errnoError(e);
+}
+
+SysError setFileTime(const std::string& path, int64_t nsSince1970) {
+  int64_t sec = nsSince1970 / 1000000000;
+  int64_t rest = nsSince1970 % 1000000000;
+  if (rest < 0) {
+    rest += 1000000000;
+    sec -= 1;
+  }
+  struct timespec ts[2];
+  ts[0].tv_sec = static_cast<time_t>(sec);
+  ts[0].tv_nsec = static_cast<long>(rest);
+  ts[1] = ts[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), ts, 0) != 0) return errnoError(errno);
+  return {};
+}
+
+}  // namespace plm::platform
+
+#endif  // !_WIN32
