@@ -1,6 +1,7 @@
 // Runs the real program in a home of its own and drives Debian's Chromium
 // against it. The program always finds a fake browser first on PATH, so it
 // never starts a real window of its own, even without -nobrowser.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -158,6 +159,29 @@ export async function launchBrowser() {
       try { await browser.close(); } catch (e) { /* already gone */ }
     },
   };
+}
+
+// Runs fn(page) on a fresh page of its own context (`b` is what
+// launchBrowser returns). Options: lang (the stored language before the
+// first load), pageErrors (false: uncaught exceptions of the page are not
+// checked), message (for the failed check).
+export async function withPage(b, fn, { lang, pageErrors = true, message = 'uncaught errors in the page' } = {}) {
+  const { page, context, errors } = await b.newPage();
+  try {
+    if (lang) {
+      await page.addInitScript((l) => {
+        try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
+      }, lang);
+    }
+    await fn(page);
+    if (pageErrors) assert.deepEqual(errors, [], message);
+  } finally {
+    // A route that forwards a polling request may still be waiting for the
+    // program's answer: it must not outlive the page. A page the test
+    // closed itself has no routes left to end.
+    if (!page.isClosed()) await page.unrouteAll({ behavior: 'ignoreErrors' });
+    await context.close();
+  }
 }
 
 // Opens the program's page and waits until the shell has drawn its first

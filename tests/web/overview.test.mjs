@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, VERSION, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
@@ -115,9 +115,8 @@ describe('overview with hand-made summaries', () => {
 
   // A page whose program has these summaries, with settings stored
   // beforehand, showing `hash`.
-  async function withDays(days, { hash = '#/overview', settings = {} } = {}, fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
+  function withDays(days, { hash = '#/overview', settings = {} } = {}, fn) {
+    return withPage(browser, async (page) => {
       await page.route('**/api/state', (r) => r.fulfill({ json: LOADED }));
       await page.route('**/api/overview', (r) => r.fulfill({ json: { days } }));
       await page.addInitScript((set) => {
@@ -126,10 +125,7 @@ describe('overview with hand-made summaries', () => {
       await openShell(page, app.url, { ack: true, hash });
       await waitView(page, hash.split('/')[1]);
       await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
+    });
   }
 
   test('period arithmetic on the drawn table and tiles', async () => {
@@ -539,22 +535,21 @@ describe('overview and statistics of real data', () => {
   for (const card of REAL_CARDS) {
     test(`${card}: the "all" column agrees with the summaries`, async () => {
       const app = await startApp({ args: ['-data', path.join(cardsDir(), card)], startTimeoutMs: 120000 });
-      const { page, context, errors } = await browser.newPage();
       try {
-        const days = (await (await fetch(app.url + 'api/overview')).json()).days;
-        assert.ok(days.length > 0);
-        await openShell(page, app.url, { ack: true, hash: '#/stats' });
-        await waitView(page, 'stats');
-        const { rows } = await statTable(page);
-        for (const [label, want] of Object.entries(expectedAll(days))) assert.equal(rows[label][5], want, `${card}: ${label}`);
-        await page.screenshot({ path: outFile(`stats-${card}.png`) });
-        await page.evaluate(() => { S.range = 'all'; location.hash = '#/overview'; });
-        await waitView(page, 'overview');
-        await page.evaluate(() => document.fonts.ready);
-        await page.screenshot({ path: outFile(`overview-${card}.png`) });
-        assert.deepEqual(errors, []);
+        await withPage(browser, async (page) => {
+          const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+          assert.ok(days.length > 0);
+          await openShell(page, app.url, { ack: true, hash: '#/stats' });
+          await waitView(page, 'stats');
+          const { rows } = await statTable(page);
+          for (const [label, want] of Object.entries(expectedAll(days))) assert.equal(rows[label][5], want, `${card}: ${label}`);
+          await page.screenshot({ path: outFile(`stats-${card}.png`) });
+          await page.evaluate(() => { S.range = 'all'; location.hash = '#/overview'; });
+          await waitView(page, 'overview');
+          await page.evaluate(() => document.fonts.ready);
+          await page.screenshot({ path: outFile(`overview-${card}.png`) });
+        });
       } finally {
-        await context.close();
         await app.stop();
       }
     });
@@ -582,8 +577,7 @@ describe('a card of three years', () => {
   });
 
   test('screenshots of the overview, the statistics and the calendar in every language and theme', async () => {
-    const { page, context, errors } = await browser.newPage();
-    try {
+    await withPage(browser, async (page) => {
       await openShell(page, app.url, { ack: true, hash: '#/overview' });
       await waitView(page, 'overview');
       const n = await page.evaluate(() => S.days.length);
@@ -612,9 +606,6 @@ describe('a card of three years', () => {
       // The lower charts: pressure, SpO2 and the calendar.
       await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.calcard').offsetTop - 700; });
       await page.screenshot({ path: outFile('overview-3y-all-lower.png') });
-      assert.deepEqual(errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 });
