@@ -204,6 +204,38 @@ export async function openShell(page, url, { ack = false, hash = '', tour = fals
   await page.waitForSelector('#main[data-view]', { state: 'attached' });
 }
 
+// What /api/state answers for a loaded card, as hand-made pages serve it;
+// `extra` adds or replaces fields.
+export function loadedState(extra = {}) {
+  return {
+    app: 'Pellumor',
+    version: VERSION,
+    os: 'linux',
+    loaded: true,
+    source: '/home/u/card',
+    device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
+    profile: { id: '', name: '' },
+    loading: { active: false, done: 0, total: 0, seconds: 0 },
+    cards: [],
+    backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
+    ...extra,
+  };
+}
+
+// Opens the shell at `hash` on a page whose /api answers are hand-made:
+// `api` maps a name ("state", "overview", "profiles", …) to the JSON to
+// answer /api/<name> with, or to a route handler of its own. `settings`
+// are stored under their "plm." keys before the page loads.
+export async function openHandMade(page, url, { api = {}, settings = {}, hash = '' } = {}) {
+  for (const [name, answer] of Object.entries(api)) {
+    await page.route(`**/api/${name}`, typeof answer === 'function' ? answer : (r) => r.fulfill({ json: answer }));
+  }
+  await page.addInitScript((set) => {
+    for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
+  }, settings);
+  await openShell(page, url, { ack: true, hash });
+}
+
 export function outFile(name) {
   mkdirSync(OUT, { recursive: true });
   return path.join(OUT, name);

@@ -10,24 +10,13 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, VERSION, withPage } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
 const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const LOADED = {
-  app: 'Pellumor',
-  version: VERSION,
-  os: 'linux',
-  loaded: true,
-  source: '/home/u/card',
-  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
-  profile: { id: '', name: '' },
-  loading: { active: false, done: 0, total: 0, seconds: 0 },
-  cards: [],
-  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
-};
+const LOADED = loadedState();
 
 const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 const plain = (s) => String(s).replace(/[\u2066-\u2069]/g, '').replace(/\s+/g, ' ').trim();
@@ -117,12 +106,7 @@ describe('overview with hand-made summaries', () => {
   // beforehand, showing `hash`.
   function withDays(days, { hash = '#/overview', settings = {} } = {}, fn) {
     return withPage(browser, async (page) => {
-      await page.route('**/api/state', (r) => r.fulfill({ json: LOADED }));
-      await page.route('**/api/overview', (r) => r.fulfill({ json: { days } }));
-      await page.addInitScript((set) => {
-        for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
-      }, settings);
-      await openShell(page, app.url, { ack: true, hash });
+      await openHandMade(page, app.url, { api: { state: LOADED, overview: { days } }, settings, hash });
       await waitView(page, hash.split('/')[1]);
       await fn(page);
     });

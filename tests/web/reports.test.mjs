@@ -10,24 +10,15 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
+import { cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
 
 const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const LOADED = {
-  app: 'Pellumor',
-  version: VERSION,
-  os: 'linux',
-  loaded: true,
-  source: '/home/u/card',
-  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
+const LOADED = loadedState({
   profile: { id: 'p1', name: 'Erika Muster' },
   strUnits: { 'S.Press': 'cmH2O', 'S.EPR': '' },
   warnings: ['DATALOG/20250220/x.edf: bad header', 'STR.edf: short record'],
-  loading: { active: false, done: 0, total: 0, seconds: 0 },
-  cards: [],
-  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
-};
+});
 
 const PROFILES = { active: 'p1', profiles: [{ id: 'p0', name: 'Max' }, { id: 'p1', name: 'Erika Muster', birth: '1961-04-12' }] };
 
@@ -83,14 +74,15 @@ describe('reports with hand-made summaries', () => {
   // stored beforehand, showing `hash`.
   function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED } = {}, fn) {
     return withPage(browser, async (page) => {
-      await page.route('**/api/state', (r) => r.fulfill({ json: state }));
-      await page.route('**/api/overview', (r) => r.fulfill({ json: { days } }));
-      await page.route('**/api/profiles', (r) => (profiles
-        ? r.fulfill({ json: profiles }) : r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })));
-      await page.addInitScript((set) => {
-        for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
-      }, settings);
-      await openShell(page, app.url, { ack: true, hash });
+      await openHandMade(page, app.url, {
+        api: {
+          state,
+          overview: { days },
+          profiles: profiles || ((r) => r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })),
+        },
+        settings,
+        hash,
+      });
       await waitView(page, hash.split('/')[1]);
       await fn(page);
     });
