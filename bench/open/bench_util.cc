@@ -1,6 +1,7 @@
 #include "bench_util.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -17,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "gencard.h"
 
@@ -115,6 +119,77 @@ ChildResult runChild(const std::vector<std::string>& args) {
   r.maxRssKb = ru.ru_maxrss;
   return r;
 }
+
+std::string readText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+pid_t startServer(const std::string& exe, const std::vector<std::string>& extraArgs,
+                  const std::string& cfg, const std::string& logPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++)
+    if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.push_back(*e);
+  env.push_back("XDG_CONFIG_HOME=" + cfg);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {exe, "-port", "0", "-nobrowser"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, logPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) {
+    std::fprintf(stderr, "spawn %s: %s\n", argv[0], std::strerror(rc));
+    return -1;
+  }
+  return pid;
+}
+
+int portFromLog(const std::string& log) {
+  const std::string mark = "listening on http://127.0.0.1:";
+  size_t p = log.find(mark);
+  return p == std::string::npos ? 0 : std::atoi(log.c_str() + p + mark.size());
+}
+
+int waitForPort(pid_t pid, const std::string& logPath, double timeoutMs, int* status,
+                bool* exited) {
+  const auto began = Clock::now();
+  int port = 0;
+  *exited = false;
+  while (port == 0 && msSince(began) < timeoutMs) {
+    if (::waitpid(pid, status, WNOHANG) == pid) {
+      *exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    port = portFromLog(readText(logPath));
+  }
+  return port;
+}
+
+long statusKb(pid_t pid, const std::string& key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return -1;
+}
+
+// Writing 5 to clear_refs resets the peak resident size (see proc(5)).
+void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
 std::string HttpAnswer::header(std::string_view name) const {
   size_t pos = 0;

@@ -1,7 +1,9 @@
-// Small helpers shared by the open, day and load benchmarks: clocks, medians,
-// child processes with their peak memory, generated cards, and a minimal
-// HTTP/1.1 client over a loopback socket (one request per connection, so
-// that every answer is read byte for byte as the server sent it).
+// Small helpers shared by the open, day, load and night memory benchmarks:
+// clocks, medians, child processes with their peak memory, the program
+// started as a server and the memory of its process, generated cards, and a
+// minimal HTTP/1.1 client over a loopback socket (one request per
+// connection, so that every answer is read byte for byte as the server sent
+// it).
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +44,30 @@ struct ChildResult {
   bool ok() const;  // exited with 0
 };
 ChildResult runChild(const std::vector<std::string>& args);
+
+// The whole content of a file, "" when it cannot be read.
+std::string readText(const std::string& path);
+
+// Starts the pellumor executable `exe` as a server on a free loopback port
+// (`exe -port 0 -nobrowser` and `extraArgs`), with a configuration folder
+// of its own (`cfg`, as XDG_CONFIG_HOME), its standard output and error
+// written to `logPath`. Returns the process id, or -1 (the problem printed).
+pid_t startServer(const std::string& exe, const std::vector<std::string>& extraArgs,
+                  const std::string& cfg, const std::string& logPath);
+
+// The port from "listening on http://127.0.0.1:PORT/", or 0.
+int portFromLog(const std::string& log);
+
+// Waits up to `timeoutMs` for the server's port to appear in its log.
+// Returns 0 when it did not; when the process ended meanwhile, `*exited` is
+// set and `*status` holds its wait status (the process is then reaped).
+int waitForPort(pid_t pid, const std::string& logPath, double timeoutMs, int* status,
+                bool* exited);
+
+// A value in KiB from /proc/PID/status ("VmRSS", "VmHWM"), -1 when absent.
+long statusKb(pid_t pid, const std::string& key);
+// Starts the process's peak resident size (VmHWM) anew from its current size.
+void resetPeak(pid_t pid);
 
 // One answer of the server.
 struct HttpAnswer {

@@ -20,25 +20,19 @@
 //   bench_load [-exe PATH] [-threads 8] [-opens 8] [-seconds 180]
 //              [-nights 45] [-keep DIR]
 // Exit status 0 when nothing unexpected happened, 1 otherwise.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +42,6 @@
 #include "card/open.h"
 #include "core/log.h"
 #include "core/sourcefs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -160,49 +152,6 @@ std::string errorKind(const HttpAnswer& a) {
   return "\"" + msg + "\"";
 }
 
-pid_t startServer(const Args& a, const std::string& cfg, const std::string& logPath) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; e++)
-    if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.push_back(*e);
-  env.push_back("XDG_CONFIG_HOME=" + cfg);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {a.exe, "-port", "0", "-nobrowser"};
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, logPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    std::fprintf(stderr, "spawn %s: %s\n", argv[0], std::strerror(rc));
-    return -1;
-  }
-  return pid;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// The port from "listening on http://127.0.0.1:PORT/", or 0.
-int portFromLog(const std::string& log) {
-  const std::string mark = "listening on http://127.0.0.1:";
-  size_t p = log.find(mark);
-  return p == std::string::npos ? 0 : std::atoi(log.c_str() + p + mark.size());
-}
-
 std::string describeStatus(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -267,19 +216,11 @@ int main(int argc, char** argv) {
   stdfs::create_directories(cfg);
   const std::string logPath = work + "/server.log";
   const auto began = Clock::now();
-  const pid_t pid = startServer(args, cfg, logPath);
+  const pid_t pid = startServer(args.exe, {}, cfg, logPath);
   if (pid < 0) return 1;
-  int port = 0;
   int status = 0;
   bool exited = false;
-  while (port == 0 && msSince(began) < 120000) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    port = portFromLog(readText(logPath));
-  }
+  const int port = waitForPort(pid, logPath, 120000, &status, &exited);
   if (port == 0) {
     std::fprintf(stderr, "the server did not start: %s\n%s\n",
                  exited ? describeStatus(status).c_str() : "no port after 120 s",

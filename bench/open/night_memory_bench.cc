@@ -15,18 +15,12 @@
 // the figures are the night's own.
 //
 //   bench_night_memory [-exe PATH]... [-cards DIR] [-records N] [-largest N]
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +29,6 @@
 #include "card/open.h"
 #include "core/sourcefs.h"
 #include "stretch.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,23 +39,6 @@ using namespace plm::bench;
 #ifndef PLM_PELLUMOR_EXE
 #define PLM_PELLUMOR_EXE "pellumor"
 #endif
-
-std::string readText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-long statusKb(pid_t pid, const std::string& key) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-  return -1;
-}
-
-void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
 struct Night {
   std::string card;
@@ -111,42 +86,14 @@ Figures measure(const std::string& exe, const Night& n, const std::string& work)
   stdfs::remove_all(cfg);
   stdfs::create_directories(cfg);
   const std::string logPath = work + "/server.log";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; e++)
-    if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.push_back(*e);
-  env.push_back("XDG_CONFIG_HOME=" + cfg);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {exe, "-port", "0", "-nobrowser", "-data", n.card};
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, logPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    std::fprintf(stderr, "spawn %s: %s\n", exe.c_str(), std::strerror(rc));
-    return f;
-  }
-  int port = 0;
-  const auto began = Clock::now();
-  const std::string mark = "listening on http://127.0.0.1:";
-  while (port == 0 && msSince(began) < 300000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string log = readText(logPath);
-    if (size_t at = log.find(mark); at != std::string::npos) port = std::atoi(log.c_str() + at + mark.size());
-  }
+  const pid_t pid = startServer(exe, {"-data", n.card}, cfg, logPath);
+  if (pid < 0) return f;
+  int status = 0;
+  bool exited = false;
+  const int port = waitForPort(pid, logPath, 300000, &status, &exited);
   if (port == 0) {
     std::fprintf(stderr, "%s did not start\n", exe.c_str());
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (!exited) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
     return f;
   }
   const std::string target = "/api/day?date=" + n.date;

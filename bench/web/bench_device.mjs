@@ -5,50 +5,21 @@
 // same run. Each figure is the time from the start of the drawing until
 // the page has been laid out and painted, the median of several rounds.
 //
-// Environment (set by the wrapper in the build tree): PELLUMOR_BIN,
-// PELLUMOR_GENCARD, PELLUMOR_BENCH_DATA (where the generated card is kept).
-// Options: -rounds N (default 7).
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, renameSync, rmSync } from 'node:fs';
-import path from 'node:path';
-import { launchBrowser, openShell, startApp } from '../../tests/web/harness.mjs';
+// Environment: see common.mjs. Options: -rounds N (default 7).
+import { keptCard, launch, median, openPage, option, startProgram } from './common.mjs';
 
-const argv = process.argv.slice(2);
-const i = argv.indexOf('-rounds');
-const ROUNDS = Math.max(1, Number(i >= 0 ? argv[i + 1] : 7) || 7);
+const ROUNDS = Math.max(1, Number(option('rounds', 7)) || 7);
 const DAYS = 3650;
-
-const gencard = process.env.PELLUMOR_GENCARD;
-const dataDir = process.env.PELLUMOR_BENCH_DATA || path.resolve('bench-data');
 
 // A small card to have a source loaded; the summaries themselves are made
 // in the page, since a generated card keeps its settings.
-function card() {
-  const dir = path.join(dataDir, 'device-small');
-  if (existsSync(dir)) return dir;
-  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
-  mkdirSync(dataDir, { recursive: true });
-  const tmp = dir + '.tmp';
-  rmSync(tmp, { recursive: true, force: true });
-  const r = spawnSync(gencard, ['-out', tmp, '-nights', '10', '-detail', '1', '-seed', '5', '-serial', 'BENCHDEV1'],
-    { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
-  renameSync(tmp, dir);
-  return dir;
-}
-
-const median = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
+const card = () => keptCard('device-small', ['-nights', '10', '-detail', '1', '-seed', '5', '-serial', 'BENCHDEV1']);
 
 async function main() {
-  const app = await startApp({ args: ['-data', card()], startTimeoutMs: 120000 });
-  const browser = await launchBrowser();
+  const app = await startProgram(['-data', card()]);
+  const browser = await launch();
   try {
-    const { page, context } = await browser.newPage();
-    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const { page, context } = await openPage(browser, app.url, '#/help');
     const info = await page.evaluate((n) => {
       // Forty settings, each changing every 30 days, beside a few other values.
       const days = (count) => Array.from({ length: count }, (_, d) => {

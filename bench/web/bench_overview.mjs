@@ -7,53 +7,22 @@
 // Canvases are drawn in software here, so the ratios say more than the
 // milliseconds.
 //
-// Environment (set by the wrapper in the build tree): PELLUMOR_BIN,
-// PELLUMOR_GENCARD, PELLUMOR_BENCH_DATA (where the generated card is kept).
-// Options: -rounds N (default 7).
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, renameSync, rmSync } from 'node:fs';
-import path from 'node:path';
-import { launchBrowser, openShell, startApp } from '../../tests/web/harness.mjs';
+// Environment: see common.mjs. Options: -rounds N (default 7).
+import { keptCard, launch, median, openPage, option, startProgram } from './common.mjs';
 
-const argv = process.argv.slice(2);
-const opt = (name, def) => {
-  const i = argv.indexOf('-' + name);
-  return i >= 0 && argv[i + 1] !== undefined ? argv[i + 1] : def;
-};
-const ROUNDS = Math.max(1, Number(opt('rounds', 7)) || 7);
+const ROUNDS = Math.max(1, Number(option('rounds', 7)) || 7);
 const NIGHTS = 1100;
-
-const gencard = process.env.PELLUMOR_GENCARD;
-const dataDir = process.env.PELLUMOR_BENCH_DATA || path.resolve('bench-data');
 
 // The card: three years of nights, only the last two with detail files so
 // that the load stays quick; the overview works from the summaries alone.
-function card() {
-  const dir = path.join(dataDir, `overview-${NIGHTS}n`);
-  if (existsSync(dir)) return dir;
-  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
-  mkdirSync(dataDir, { recursive: true });
-  const tmp = dir + '.tmp';
-  rmSync(tmp, { recursive: true, force: true });
-  const r = spawnSync(gencard, ['-out', tmp, '-nights', String(NIGHTS), '-start', '2022-03-01', '-detail', '2',
-    '-seed', '11', '-oximeter', 'on', '-serial', 'BENCHOV1'], { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
-  renameSync(tmp, dir);
-  return dir;
-}
-
-const median = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
+const card = () => keptCard(`overview-${NIGHTS}n`, ['-nights', String(NIGHTS), '-start', '2022-03-01', '-detail', '2',
+  '-seed', '11', '-oximeter', 'on', '-serial', 'BENCHOV1']);
 
 async function main() {
-  const app = await startApp({ args: ['-data', card()], startTimeoutMs: 300000 });
-  const browser = await launchBrowser();
+  const app = await startProgram(['-data', card()]);
+  const browser = await launch();
   try {
-    const { page, context } = await browser.newPage();
-    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    const { page, context } = await openPage(browser, app.url, '#/help');
     const nights = await page.evaluate(() => S.days.length);
 
     // Helpers in the page: a drawing timed up to the next frame, and a

@@ -9,9 +9,10 @@
 //
 // Environment (set by the wrappers in the build tree): PELLUMOR_BIN,
 // PELLUMOR_GENCARD, PELLUMOR_CARDS (else ../shared/cards beside the
-// repository).
+// repository), PELLUMOR_BENCH_DATA (where generated cards are kept between
+// runs, else ./bench-data).
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { cardsDir, launchBrowser, openShell, startApp } from '../../tests/web/harness.mjs';
@@ -30,17 +31,36 @@ process.on('exit', () => {
   for (const d of tmpdirs) rmSync(d, { recursive: true, force: true });
 });
 
+function runGencard(out, args) {
+  const gencard = process.env.PELLUMOR_GENCARD;
+  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
+  const r = spawnSync(gencard, ['-out', out, ...args], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
+}
+
 // Writes a synthetic card with the generator into a folder removed at the
 // end; returns the card's folder.
 export function genCard(args) {
-  const gencard = process.env.PELLUMOR_GENCARD;
-  if (!gencard || !existsSync(gencard)) throw new Error(`card generator not found: ${gencard} (set PELLUMOR_GENCARD)`);
   const dir = mkdtempSync(path.join(os.tmpdir(), 'pellumor-bench-card-'));
   tmpdirs.add(dir);
   const out = path.join(dir, 'card');
-  const r = spawnSync(gencard, ['-out', out, ...args], { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`gencard failed: ${r.stderr}`);
+  runGencard(out, args);
   return out;
+}
+
+// A synthetic card kept between runs as `name` in PELLUMOR_BENCH_DATA, so
+// that a large one is written only once. It is written beside its place
+// and renamed into it: a run broken off never leaves half a card there.
+export function keptCard(name, args) {
+  const dataDir = process.env.PELLUMOR_BENCH_DATA || path.resolve('bench-data');
+  const dir = path.join(dataDir, name);
+  if (existsSync(dir)) return dir;
+  mkdirSync(dataDir, { recursive: true });
+  const tmp = dir + '.tmp';
+  rmSync(tmp, { recursive: true, force: true });
+  runGencard(tmp, args);
+  renameSync(tmp, dir);
+  return dir;
 }
 
 // The program in a home of its own, with two helpers: api(path, options)

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
+import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
@@ -48,20 +48,6 @@ describe('device and help views', () => {
     if (app) await app.stop();
   });
 
-  async function withPage(fn, opts = {}) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      if (opts.lang) await page.addInitScript((l) => localStorage.setItem('plm.lang', JSON.stringify(l)), opts.lang);
-      await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      // A route that forwards a polling request may still be waiting for
-      // the program's answer: it must not outlive the page.
-      await page.unrouteAll({ behavior: 'ignoreErrors' });
-      await context.close();
-    }
-  }
-
   async function openCard(dir) {
     const r = await fetch(app.url + 'api/open', {
       method: 'POST',
@@ -90,7 +76,7 @@ describe('device and help views', () => {
     if (await page.evaluate(() => S.theme) !== 'light') await page.click('#themeBtn');
   }
 
-  test('settingChanges: a table of cases', () => withPage(async (page) => {
+  test('settingChanges: a table of cases', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const cases = [
       {
@@ -167,7 +153,7 @@ describe('device and help views', () => {
   }));
 
   for (const dir of CARDS) {
-    test(`${dir}: identity as in the identification file, settings and their changes`, () => withPage(async (page) => {
+    test(`${dir}: identity as in the identification file, settings and their changes`, () => withPage(browser, async (page) => {
       await openCard(dir);
       const id = identOf(path.join(cardsDir(), dir));
       await openShell(page, app.url, { ack: true, hash: '#/device' });
@@ -238,7 +224,7 @@ describe('device and help views', () => {
     }));
   }
 
-  test('hand-made summaries: one change across a gap, warnings; no daily values: no settings, none', () => withPage(async (page) => {
+  test('hand-made summaries: one change across a gap, warnings; no daily values: no settings, none', () => withPage(browser, async (page) => {
     await openCard(CARDS[0]);
     const holder = { days: null };
     await page.route('**/api/overview', (r) => r.fulfill({ json: { days: holder.days } }));
@@ -323,7 +309,7 @@ describe('device and help views', () => {
     assert.deepEqual(now, { n: total, first: '2022-09-26', last: '2020-01-02' });
   }));
 
-  test('help: the log from its end, marker lines, tour, print and the help text of each language', () => withPage(async (page) => {
+  test('help: the log from its end, marker lines, tour, print and the help text of each language', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     await page.waitForSelector('#diagBtn');
     assert.equal(await page.locator('#logBox').isVisible(), false, 'the log is fetched on demand');
@@ -393,7 +379,7 @@ describe('device and help views', () => {
     assert.ok(fallback, 'a language without help text gets the German one');
   }));
 
-  test('help: screenshots in each language and theme, with the log shown', () => withPage(async (page) => {
+  test('help: screenshots in each language and theme, with the log shown', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     assert.equal(await view(page), 'help');
     await screenshots(page, 'help', '#diagBtn', async () => {

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { REPO, cardsDir, launchBrowser, openShell, outFile, startApp } from './harness.mjs';
+import { REPO, cardsDir, launchBrowser, openShell, outFile, startApp, withPage } from './harness.mjs';
 
 const ISOLATES = /[\u2066-\u2069]/g;
 const plain = (s) => String(s).replace(ISOLATES, '').replace(/\s+/g, ' ').trim();
@@ -71,22 +71,15 @@ describe('explanation engine', () => {
   });
 
   // A fresh page on the help view, in the given language.
-  async function withPage(lang, fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      await page.addInitScript((l) => {
-        try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
-      }, lang);
+  function withHelp(lang, fn) {
+    return withPage(browser, async (page) => {
       await openShell(page, app.url, { ack: true, hash: '#/help' });
       await page.waitForSelector('#main[data-view="help"] .helptext');
       await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
+    }, { lang });
   }
 
-  test('rank, median and 95th percentile of a night\'s values', () => withPage('de', async (page) => {
+  test('rank, median and 95th percentile of a night\'s values', () => withHelp('de', async (page) => {
     const cases = [
       // list, value for the rank, rank, median, 95th percentile
       { list: [1, 2, 3, 4], v: 3, rank: 50, median: 3, p95: 3 },
@@ -119,7 +112,7 @@ describe('explanation engine', () => {
     });
   }));
 
-  test('rank phrases at the edges of the middle range', () => withPage('de', async (page) => {
+  test('rank phrases at the edges of the middle range', () => withHelp('de', async (page) => {
     // Over the values 0 … 99 a value v has the rank v.
     const ranks = [85, 80, 20, 10, 0, 100, ...Array.from({ length: 59 }, (_, i) => 21 + i)];
     const lines = await page.evaluate(({ ranks, T }) => ranks.map((v) => {
@@ -156,7 +149,7 @@ describe('explanation engine', () => {
       'niedriger als 91 % der Werte dieser Nacht', 'höher als 90 % der Werte dieser Nacht']);
   }));
 
-  test('a point on the flow chart shows the value only; the pressure chart adds rank, median and 95th percentile', () => withPage('de', async (page) => {
+  test('a point on the flow chart shows the value only; the pressure chart adds rank, median and 95th percentile', () => withHelp('de', async (page) => {
     await page.evaluate((T) => {
       Explain.chart({
         keys: ['flow'], labels: { flow: 'Atemfluss' }, units: { flow: 'L/min' }, t: T,
@@ -203,7 +196,7 @@ describe('explanation engine', () => {
     assert.deepEqual([p.ctx, p.titles, p.bm], [[], ['Leckage'], []]);
   }));
 
-  test('a point without any value, an event at the point, the leak marker line and the bookmark', () => withPage('de', async (page) => {
+  test('a point without any value, an event at the point, the leak marker line and the bookmark', () => withHelp('de', async (page) => {
     // A gap: no key has a value.
     await page.evaluate((T) => {
       Explain.chart({
@@ -247,7 +240,7 @@ describe('explanation engine', () => {
     assert.deepEqual(p.rows.map((r) => r.map(plain)), [['Leckage', '4,00']]);
   }));
 
-  test('knowledge-base texts and context labels are escaped; caller markup is kept', () => withPage('de', async (page) => {
+  test('knowledge-base texts and context labels are escaped; caller markup is kept', () => withHelp('de', async (page) => {
     await page.evaluate((T) => {
       KB.ch.leak.de.what = 'A <img src=x onerror="window.__x=1"> & "quoted" \'text\'';
       Explain.chart({
@@ -263,7 +256,7 @@ describe('explanation engine', () => {
     assert.equal(await page.locator('#xpl .xctx .mine').textContent(), '02:00:00 · 12 s');
   }));
 
-  test('figures, aliases, events and the lane', () => withPage('de', async (page) => {
+  test('figures, aliases, events and the lane', () => withHelp('de', async (page) => {
     const cases = [
       { call: ['kpi', 'usage'], title: 'Nutzung' },
       { call: ['kpi', 'ahi'], title: 'AHI – Apnoe-Hypopnoe-Index' },
@@ -298,7 +291,7 @@ describe('explanation engine', () => {
     assert.equal(await page.evaluate(() => Explain.hint()), await page.evaluate(() => KB.ui.de.hint));
   }));
 
-  test('an unknown identifier opens nothing', () => withPage('de', async (page) => {
+  test('an unknown identifier opens nothing', () => withHelp('de', async (page) => {
     const calls = [
       ['kpi', 'nope'], ['kpi', 'toString'], ['kpi', '__proto__'], ['kpi', 'constructor'], ['kpi', undefined],
       ['event', 'XX'], ['event', 'hasOwnProperty'], ['event', null],
@@ -310,7 +303,7 @@ describe('explanation engine', () => {
     }
   }));
 
-  test('placement: 14 px from the pointer, at least 8 px from every window edge', () => withPage('de', async (page) => {
+  test('placement: 14 px from the pointer, at least 8 px from every window edge', () => withHelp('de', async (page) => {
     const open = (x, y) => page.evaluate(([x, y]) => Explain.kpi('usage', x, y), [x, y]).then(() => panelState(page));
     // Edges to within a pixel: the panel's height may be fractional.
     const near = (got, want, what) => got.forEach((g, i) => assert.ok(Math.abs(g - want[i]) < 1, `${what}: ${got} against ${want}`));
@@ -327,7 +320,7 @@ describe('explanation engine', () => {
     near([p.rect.left, p.rect.top, p.rect.right, p.rect.bottom], [8, 8, 312, 232], 'small window');
   }));
 
-  test('closing: ×, Escape, the help link and a press outside, but not a tile or a plot area', () => withPage('de', async (page) => {
+  test('closing: ×, Escape, the help link and a press outside, but not a tile or a plot area', () => withHelp('de', async (page) => {
     await page.evaluate(() => {
       const main = document.getElementById('main');
       main.insertAdjacentHTML('afterbegin',
@@ -369,7 +362,7 @@ describe('explanation engine', () => {
     assert.equal(await isOpen(), false, 'view change');
   }));
 
-  test('Persian runs right to left; an entry without a Persian record falls back to German', () => withPage('fa', async (page) => {
+  test('Persian runs right to left; an entry without a Persian record falls back to German', () => withHelp('fa', async (page) => {
     await page.evaluate(() => Explain.kpi('leak95', 100, 100));
     let p = await panelState(page);
     assert.deepEqual([p.dir, p.direction], ['rtl', 'rtl']);
@@ -393,7 +386,7 @@ describe('explanation engine', () => {
     assert.deepEqual([p.titles[0], p.labels[0]], ['آپنهٔ انسدادی (OA)', 'Was zeigt es?']);
   }));
 
-  test('the knowledge base is complete in three languages and covers the server\'s channels', () => withPage('de', async (page) => {
+  test('the knowledge base is complete in three languages and covers the server\'s channels', () => withHelp('de', async (page) => {
     const kb = await page.evaluate(() => JSON.parse(JSON.stringify(KB)));
     const langs = ['de', 'en', 'fa'];
     assert.equal(kb.LEAK_LINE, 24);
@@ -451,7 +444,7 @@ describe('explanation engine', () => {
     }
   }));
 
-  test('the night story', () => withPage('de', async (page) => {
+  test('the night story', () => withHelp('de', async (page) => {
     const detail = {
       date: '2024-01-14', sessions: 2, hours: 6.25, counts: { OA: 3, H: 3, CA: 1, RERA: 9 }, ahi: 1.12, idx: {},
       stats: {
@@ -569,7 +562,7 @@ describe('explanation engine', () => {
 
   test('the panel in every language: a chart point, an event and a tile (screenshots)', async () => {
     for (const lang of ['de', 'en', 'fa']) {
-      await withPage(lang, async (page) => {
+      await withHelp(lang, async (page) => {
         const shots = [
           ['chart', () => page.evaluate((T) => {
             store.set('refs', { leak: { on: true, v: 24 } });
@@ -643,12 +636,8 @@ describe('explanations on a real night', () => {
     if (app) await app.stop();
   });
 
-  async function withNight(lang, fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      await page.addInitScript((l) => {
-        try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
-      }, lang);
+  function withNight(lang, fn) {
+    return withPage(browser, async (page) => {
       await openShell(page, app.url, { ack: true, hash: `#/daily/${night.date}` });
       await page.waitForFunction((d) => {
         const n = S.night;
@@ -656,10 +645,7 @@ describe('explanations on a real night', () => {
         return n && n.date === d && el && el.dataset.ready === '1' && n.timing && n.timing.drawn;
       }, night.date, { timeout: 30000, polling: 50 });
       await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
+    }, { lang });
   }
 
   // Double-clicks the chart of `group` at time `tm` and returns the panel.

@@ -1,6 +1,7 @@
 // Runs the real program in a home of its own and drives Debian's Chromium
 // against it. The program always finds a fake browser first on PATH, so it
 // never starts a real window of its own, even without -nobrowser.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -160,6 +161,29 @@ export async function launchBrowser() {
   };
 }
 
+// Runs fn(page) on a fresh page of its own context (`b` is what
+// launchBrowser returns). Options: lang (the stored language before the
+// first load), pageErrors (false: uncaught exceptions of the page are not
+// checked), message (for the failed check).
+export async function withPage(b, fn, { lang, pageErrors = true, message = 'uncaught errors in the page' } = {}) {
+  const { page, context, errors } = await b.newPage();
+  try {
+    if (lang) {
+      await page.addInitScript((l) => {
+        try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
+      }, lang);
+    }
+    await fn(page);
+    if (pageErrors) assert.deepEqual(errors, [], message);
+  } finally {
+    // A route that forwards a polling request may still be waiting for the
+    // program's answer: it must not outlive the page. A page the test
+    // closed itself has no routes left to end.
+    if (!page.isClosed()) await page.unrouteAll({ behavior: 'ignoreErrors' });
+    await context.close();
+  }
+}
+
 // Opens the program's page and waits until the shell has drawn its first
 // view. With `ack` the purpose notice counts as acknowledged beforehand.
 // The guided tour covers the window on a first start, and with it other
@@ -178,6 +202,38 @@ export async function openShell(page, url, { ack = false, hash = '', tour = fals
   }
   await page.goto(url + hash);
   await page.waitForSelector('#main[data-view]', { state: 'attached' });
+}
+
+// What /api/state answers for a loaded card, as hand-made pages serve it;
+// `extra` adds or replaces fields.
+export function loadedState(extra = {}) {
+  return {
+    app: 'Pellumor',
+    version: VERSION,
+    os: 'linux',
+    loaded: true,
+    source: '/home/u/card',
+    device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
+    profile: { id: '', name: '' },
+    loading: { active: false, done: 0, total: 0, seconds: 0 },
+    cards: [],
+    backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
+    ...extra,
+  };
+}
+
+// Opens the shell at `hash` on a page whose /api answers are hand-made:
+// `api` maps a name ("state", "overview", "profiles", …) to the JSON to
+// answer /api/<name> with, or to a route handler of its own. `settings`
+// are stored under their "plm." keys before the page loads.
+export async function openHandMade(page, url, { api = {}, settings = {}, hash = '' } = {}) {
+  for (const [name, answer] of Object.entries(api)) {
+    await page.route(`**/api/${name}`, typeof answer === 'function' ? answer : (r) => r.fulfill({ json: answer }));
+  }
+  await page.addInitScript((set) => {
+    for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
+  }, settings);
+  await openShell(page, url, { ack: true, hash });
 }
 
 export function outFile(name) {

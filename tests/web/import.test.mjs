@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
@@ -64,20 +64,6 @@ describe('import view', () => {
     if (tmp) rmSync(tmp, { recursive: true, force: true });
   });
 
-  async function withPage(fn, opts = {}) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      if (opts.lang) await page.addInitScript((l) => localStorage.setItem('plm.lang', JSON.stringify(l)), opts.lang);
-      await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      // A route that forwards a polling request may still be waiting for
-      // the program's answer: it must not outlive the page.
-      await page.unrouteAll({ behavior: 'ignoreErrors' });
-      await context.close();
-    }
-  }
-
   async function openImport(page) {
     await openShell(page, app.url, { ack: true, hash: '#/import' });
     await page.waitForSelector('#dropZone');
@@ -112,7 +98,7 @@ describe('import view', () => {
     return page.locator('#toast').textContent();
   }
 
-  test('the view: source, hint, detected card, zone and browser; screenshots', () => withPage(async (page) => {
+  test('the view: source, hint, detected card, zone and browser; screenshots', () => withPage(browser, async (page) => {
     await openImport(page);
     const r = await page.evaluate(() => ({
       head: document.querySelector('#main h1').textContent,
@@ -162,7 +148,7 @@ describe('import view', () => {
     }
   }));
 
-  test('dragging over the zone highlights it; drops beside it never leave the page', () => withPage(async (page) => {
+  test('dragging over the zone highlights it; drops beside it never leave the page', () => withPage(browser, async (page) => {
     await openImport(page);
     const r = await page.evaluate(() => {
       const zone = document.querySelector('#dropZone');
@@ -208,7 +194,7 @@ describe('import view', () => {
     assert.equal(await page.evaluate(() => location.hash), '#/help');
   }));
 
-  test('a chosen folder of photos only: "no EDF files", no request', () => withPage(async (page) => {
+  test('a chosen folder of photos only: "no EDF files", no request', () => withPage(browser, async (page) => {
     const photos = path.join(tmp, 'photos');
     mkdirSync(path.join(photos, 'trip'), { recursive: true });
     writeFileSync(path.join(photos, 'a.jpg'), 'jpg');
@@ -223,7 +209,7 @@ describe('import view', () => {
     assert.equal(await page.evaluate(() => document.querySelector('#main').dataset.view), 'import');
   }, { lang: 'en' }));
 
-  test('a dropped folder tree: batches until an empty one, nested folders, failed files left out', () => withPage(async (page) => {
+  test('a dropped folder tree: batches until an empty one, nested folders, failed files left out', () => withPage(browser, async (page) => {
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     const bodies = [];
@@ -309,7 +295,7 @@ describe('import view', () => {
     assert.equal(await page.evaluate(() => document.querySelector('#main').innerHTML.length), before);
   }));
 
-  test('a dropped ZIP in capitals goes up as a ZIP; with another file beside it, only card files go', () => withPage(async (page) => {
+  test('a dropped ZIP in capitals goes up as a ZIP; with another file beside it, only card files go', () => withPage(browser, async (page) => {
     const zip = readFileSync(zipFile);
     await openImport(page);
     const dropFiles = (files) => page.evaluate(({ b64, names }) => {
@@ -356,7 +342,7 @@ describe('import view', () => {
     assert.ok(plain(await page.locator('#devchip').innerText()).includes('ZIPCARD7'));
   }));
 
-  test('the choose-folder input with a real card opens it', () => withPage(async (page) => {
+  test('the choose-folder input with a real card opens it', () => withPage(browser, async (page) => {
     const card = 'airsense11-autoset';
     await openImport(page);
     await page.locator('#dirInput').setInputFiles(path.join(cardsDir(), card));
@@ -373,7 +359,7 @@ describe('import view', () => {
     assert.ok(filesBelow(cardsDir()).includes(`${card}/journal.jnl`), 'the card has a file that must stay behind');
   }));
 
-  test('the disk browser: start list, in, up, a typed path, a failure, and one click on a card', () => withPage(async (page) => {
+  test('the disk browser: start list, in, up, a typed path, a failure, and one click on a card', () => withPage(browser, async (page) => {
     await openImport(page);
     const shown = () => page.evaluate(() => ({
       path: document.querySelector('#brPath').value,
@@ -426,7 +412,7 @@ describe('import view', () => {
     assert.ok(plain(await page.locator('#devchip').innerText()).includes('DOCCARD1'));
   }));
 
-  test('a failed open leaves the view as it was; the detected card\'s button opens it', () => withPage(async (page) => {
+  test('a failed open leaves the view as it was; the detected card\'s button opens it', () => withPage(browser, async (page) => {
     await openImport(page);
     // The browser's own open button with a path that is no card.
     await page.fill('#brPath', path.join(app.dir, 'home', 'Documents', 'photos'));

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
@@ -199,24 +199,13 @@ describe('night view', () => {
     if (tmp) rmSync(tmp, { recursive: true, force: true });
   });
 
-  async function withPage(fn, { size } = {}) {
-    const { page, context, errors } = await browser.newPage();
-    if (size) await page.setViewportSize(size);
-    try {
-      await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
-  }
-
   // Opens the generated (or current) source's night view at `hash`.
   async function openReal(page, hash = '#/daily') {
     await openShell(page, app.url, { ack: true, hash });
     await nightReady(page);
   }
 
-  test('navigation: latest night with use, nearest date, prev/next, the mouse\'s side buttons', () => withPage(async (page) => {
+  test('navigation: latest night with use, nearest date, prev/next, the mouse\'s side buttons', () => withPage(browser, async (page) => {
     await fakeSource(page);
     await openShell(page, app.url, { ack: true, hash: '#/daily' });
     await nightReady(page, '2025-03-05');
@@ -261,7 +250,7 @@ describe('night view', () => {
     assert.equal((await head()).hash, '#/daily/2025-03-01');
   }));
 
-  test('tiles: bilevel only when the medians differ by more than 0.5', () => withPage(async (page) => {
+  test('tiles: bilevel only when the medians differ by more than 0.5', () => withPage(browser, async (page) => {
     await fakeSource(page);
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
     const tiles = async () => page.evaluate(() => [...document.querySelectorAll('#main .ntile')]
@@ -299,7 +288,7 @@ describe('night view', () => {
     });
   }));
 
-  test('charts: groups, decoding, gaps between sessions, y-ranges, lane rows', () => withPage(async (page) => {
+  test('charts: groups, decoding, gaps between sessions, y-ranges, lane rows', () => withPage(browser, async (page) => {
     const details = await fakeSource(page);
     const fx = details['2025-03-05'].fx;
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-02-27' });
@@ -380,7 +369,7 @@ describe('night view', () => {
     assert.deepEqual(await charts(page), { groups: ['flow'], ranges: [[t0, t0 + 320]], view: [t0, t0 + 320], full: [t0, t0 + 320] });
   }));
 
-  test('zoom and pan: limits, drag, wheel, toolbar and the event list move every chart alike', () => withPage(async (page) => {
+  test('zoom and pan: limits, drag, wheel, toolbar and the event list move every chart alike', () => withPage(browser, async (page) => {
     const details = await fakeSource(page);
     const fx = details['2025-03-05'].fx;
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
@@ -484,7 +473,7 @@ describe('night view', () => {
     assert.equal(await page.evaluate(() => decodeF32.calls), calls);
   }));
 
-  test('the explanation of a point: values within one sample, none in the gap', () => withPage(async (page) => {
+  test('the explanation of a point: values within one sample, none in the gap', () => withPage(browser, async (page) => {
     const details = await fakeSource(page);
     const fx = details['2025-03-05'].fx;
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
@@ -515,7 +504,7 @@ describe('night view', () => {
     assert.deepEqual(ev.events, [{ k: 'OA', t: fx.s1 + HOUR, d: 15 }]);
   }));
 
-  test('explanations: tiles, chips, event rows, chart titles and the lane call the engine', () => withPage(async (page) => {
+  test('explanations: tiles, chips, event rows, chart titles and the lane call the engine', () => withPage(browser, async (page) => {
     const details = await fakeSource(page);
     const fx = details['2025-03-05'].fx;
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
@@ -561,7 +550,7 @@ describe('night view', () => {
     assert.deepEqual((await calls()).map((c) => [c[0], c[1]]), [['event', 'OA'], ['lane', true]]);
   }));
 
-  test('a night left while its detail is on its way is never drawn', () => withPage(async (page) => {
+  test('a night left while its detail is on its way is never drawn', () => withPage(browser, async (page) => {
     let release;
     const hold = { '2025-03-01': new Promise((r) => { release = r; }) };
     await fakeSource(page, hold);
@@ -591,7 +580,7 @@ describe('night view', () => {
       S.charts.length]), [null, 0, 0]);
   }));
 
-  test('layout: hidden groups, order and heights survive a reload; reset view restores them', () => withPage(async (page) => {
+  test('layout: hidden groups, order and heights survive a reload; reset view restores them', () => withPage(browser, async (page) => {
     await fakeSource(page);
     await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
     await nightReady(page, '2025-03-05');
@@ -630,7 +619,7 @@ describe('night view', () => {
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('plm.layout'))), { order: [], hidden: [], heights: {} });
   }));
 
-  test('notes and bookmarks: saved, shown again, zoomed to, deleted; failures keep the text', () => withPage(async (page) => {
+  test('notes and bookmarks: saved, shown again, zoomed to, deleted; failures keep the text', () => withPage(browser, async (page) => {
     await openReal(page, '#/daily');
     const date = await page.evaluate(() => S.night.date);
     const stored = () => api(app, `api/notes?date=${date}`);
@@ -704,7 +693,7 @@ describe('night view', () => {
     assert.deepEqual(await stored(), { text: 'Maske neu angepasst', bookmarks: [{ t: tA, label: 'Aufgewacht' }] });
   }));
 
-  test('a note that could not be read is never overwritten; a full night takes no more bookmarks', () => withPage(async (page) => {
+  test('a note that could not be read is never overwritten; a full night takes no more bookmarks', () => withPage(browser, async (page) => {
     const { days } = await api(app, 'api/overview');
     const date = days.filter((d) => d.source === 'detail')[0].date;
     await api(app, 'api/notes', postJSON({ date, text: 'Stored before', bookmarks: [{ t: dayTs(date) + 80000, label: 'old' }] }));
@@ -735,7 +724,7 @@ describe('night view', () => {
     await api(app, 'api/notes', postJSON({ date, text: '', bookmarks: [] }));
   }));
 
-  test('generated card: every detail night draws its groups, a device-only day draws none', () => withPage(async (page) => {
+  test('generated card: every detail night draws its groups, a device-only day draws none', () => withPage(browser, async (page) => {
     const { days } = await api(app, 'api/overview');
     await openReal(page, '#/daily');
     for (const d of days) {
@@ -761,7 +750,7 @@ describe('night view', () => {
       const devOnly = days.filter((d) => d.source === 'str');
       assert.ok(night, 'the card has a night with curves');
       const detail = await api(app, `api/day?date=${night.date}`);
-      await withPage(async (page) => {
+      await withPage(browser, async (page) => {
         await openReal(page, `#/daily/${night.date}`);
         await nightReady(page, night.date);
         const tiles = await tileValues(page);
@@ -822,7 +811,7 @@ describe('night view', () => {
       // A device-only day: the warning, no charts, no chips, the device's AHI.
       if (devOnly.length) {
         const d = devOnly[devOnly.length - 1];
-        await withPage(async (page) => {
+        await withPage(browser, async (page) => {
           await openReal(page, `#/daily/${d.date}`);
           await nightReady(page, d.date);
           const r = await page.evaluate(() => ({

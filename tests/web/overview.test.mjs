@@ -10,24 +10,13 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
+import { BIN, cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 
 const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const LOADED = {
-  app: 'Pellumor',
-  version: VERSION,
-  os: 'linux',
-  loaded: true,
-  source: '/home/u/card',
-  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
-  profile: { id: '', name: '' },
-  loading: { active: false, done: 0, total: 0, seconds: 0 },
-  cards: [],
-  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
-};
+const LOADED = loadedState();
 
 const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 const plain = (s) => String(s).replace(/[\u2066-\u2069]/g, '').replace(/\s+/g, ' ').trim();
@@ -115,21 +104,12 @@ describe('overview with hand-made summaries', () => {
 
   // A page whose program has these summaries, with settings stored
   // beforehand, showing `hash`.
-  async function withDays(days, { hash = '#/overview', settings = {} } = {}, fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      await page.route('**/api/state', (r) => r.fulfill({ json: LOADED }));
-      await page.route('**/api/overview', (r) => r.fulfill({ json: { days } }));
-      await page.addInitScript((set) => {
-        for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
-      }, settings);
-      await openShell(page, app.url, { ack: true, hash });
+  function withDays(days, { hash = '#/overview', settings = {} } = {}, fn) {
+    return withPage(browser, async (page) => {
+      await openHandMade(page, app.url, { api: { state: LOADED, overview: { days } }, settings, hash });
       await waitView(page, hash.split('/')[1]);
       await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
+    });
   }
 
   test('period arithmetic on the drawn table and tiles', async () => {
@@ -539,22 +519,21 @@ describe('overview and statistics of real data', () => {
   for (const card of REAL_CARDS) {
     test(`${card}: the "all" column agrees with the summaries`, async () => {
       const app = await startApp({ args: ['-data', path.join(cardsDir(), card)], startTimeoutMs: 120000 });
-      const { page, context, errors } = await browser.newPage();
       try {
-        const days = (await (await fetch(app.url + 'api/overview')).json()).days;
-        assert.ok(days.length > 0);
-        await openShell(page, app.url, { ack: true, hash: '#/stats' });
-        await waitView(page, 'stats');
-        const { rows } = await statTable(page);
-        for (const [label, want] of Object.entries(expectedAll(days))) assert.equal(rows[label][5], want, `${card}: ${label}`);
-        await page.screenshot({ path: outFile(`stats-${card}.png`) });
-        await page.evaluate(() => { S.range = 'all'; location.hash = '#/overview'; });
-        await waitView(page, 'overview');
-        await page.evaluate(() => document.fonts.ready);
-        await page.screenshot({ path: outFile(`overview-${card}.png`) });
-        assert.deepEqual(errors, []);
+        await withPage(browser, async (page) => {
+          const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+          assert.ok(days.length > 0);
+          await openShell(page, app.url, { ack: true, hash: '#/stats' });
+          await waitView(page, 'stats');
+          const { rows } = await statTable(page);
+          for (const [label, want] of Object.entries(expectedAll(days))) assert.equal(rows[label][5], want, `${card}: ${label}`);
+          await page.screenshot({ path: outFile(`stats-${card}.png`) });
+          await page.evaluate(() => { S.range = 'all'; location.hash = '#/overview'; });
+          await waitView(page, 'overview');
+          await page.evaluate(() => document.fonts.ready);
+          await page.screenshot({ path: outFile(`overview-${card}.png`) });
+        });
       } finally {
-        await context.close();
         await app.stop();
       }
     });
@@ -582,8 +561,7 @@ describe('a card of three years', () => {
   });
 
   test('screenshots of the overview, the statistics and the calendar in every language and theme', async () => {
-    const { page, context, errors } = await browser.newPage();
-    try {
+    await withPage(browser, async (page) => {
       await openShell(page, app.url, { ack: true, hash: '#/overview' });
       await waitView(page, 'overview');
       const n = await page.evaluate(() => S.days.length);
@@ -612,9 +590,6 @@ describe('a card of three years', () => {
       // The lower charts: pressure, SpO2 and the calendar.
       await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.calcard').offsetTop - 700; });
       await page.screenshot({ path: outFile('overview-3y-all-lower.png') });
-      assert.deepEqual(errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 });

@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { BIN, launchBrowser, openShell, outFile, sleep, startApp } from './harness.mjs';
+import { BIN, launchBrowser, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
 
 const GENCARD = process.env.PELLUMOR_GENCARD || path.resolve(path.dirname(BIN), '../../tools/gencard/gencard');
 const SERIAL = 'PROFGEN1';
@@ -62,13 +62,10 @@ describe('profiles view and guided tour', () => {
 
   // A fresh context per test; every test leaves the first profile alone
   // and active, with its card open.
-  async function withPage(fn) {
-    const { page, context, errors } = await browser.newPage();
+  async function withPageReset(fn) {
     try {
-      await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
+      await withPage(browser, fn);
     } finally {
-      await context.close();
       const f = profilesFile();
       for (const p of f.profiles) {
         if (p.id !== firstId) await fetch(app.url + 'api/profiles/delete', { method: 'POST', body: JSON.stringify({ id: p.id }) });
@@ -79,7 +76,7 @@ describe('profiles view and guided tour', () => {
     }
   }
 
-  test('create, edit and remove profiles through the page', () => withPage(async (page) => {
+  test('create, edit and remove profiles through the page', () => withPageReset(async (page) => {
     await openShell(page, app.url, { ack: true });
     await profilesAt(page);
     const chip = await page.evaluate(() => {
@@ -220,7 +217,7 @@ describe('profiles view and guided tour', () => {
     assert.ok(existsSync(path.join(cfg, 'profiles', firstId)), 'the files of the profile stay');
   }));
 
-  test('a name of only spaces sends nothing; a refused save shows no success', () => withPage(async (page) => {
+  test('a name of only spaces sends nothing; a refused save shows no success', () => withPageReset(async (page) => {
     const saves = [];
     page.on('request', (r) => { if (r.url().endsWith('/api/profiles/save')) saves.push(r.postData()); });
     await openShell(page, app.url, { ack: true });
@@ -257,7 +254,7 @@ describe('profiles view and guided tour', () => {
     }
   }));
 
-  test('select: without a source to reopen the import view, with its card the night view', () => withPage(async (page) => {
+  test('select: without a source to reopen the import view, with its card the night view', () => withPageReset(async (page) => {
     await openShell(page, app.url, { ack: true });
     // A profile whose last source has gone.
     const id = (await page.evaluate(() => api('/api/profiles/save', {
@@ -287,7 +284,7 @@ describe('profiles view and guided tour', () => {
     assert.equal(profilesFile().active, firstId);
   }));
 
-  test('tour: after the purpose notice, 600 ms later, and Skip ends it for good', () => withPage(async (page) => {
+  test('tour: after the purpose notice, 600 ms later, and Skip ends it for good', () => withPageReset(async (page) => {
     // The page's clock runs with real time until it is paused; from then on
     // only runFor moves it.
     const t0 = Date.UTC(2025, 2, 1, 10, 0, 0);
@@ -341,7 +338,7 @@ describe('profiles view and guided tour', () => {
     return titles;
   });
   for (const lang of ['de', 'en', 'fa']) {
-    test(`tour in ${lang}: five steps, ring and card placement, Done`, () => withPage(async (page) => {
+    test(`tour in ${lang}: five steps, ring and card placement, Done`, () => withPageReset(async (page) => {
       await page.addInitScript((l) => localStorage.setItem('plm.lang', JSON.stringify(l)), lang);
       await openShell(page, app.url, { ack: true, tour: true });
       await page.locator('.tour-card').waitFor();
@@ -403,7 +400,7 @@ describe('profiles view and guided tour', () => {
     }));
   }
 
-  test('tour: the help view starts it again; a missing target sits at the top centre', () => withPage(async (page) => {
+  test('tour: the help view starts it again; a missing target sits at the top centre', () => withPageReset(async (page) => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     await sleep(900);
     assert.equal(await page.locator('.tour').count(), 0, 'done before: not at start');

@@ -10,24 +10,15 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION } from './harness.mjs';
+import { cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
 
 const REAL_CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const LOADED = {
-  app: 'Pellumor',
-  version: VERSION,
-  os: 'linux',
-  loaded: true,
-  source: '/home/u/card',
-  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
+const LOADED = loadedState({
   profile: { id: 'p1', name: 'Erika Muster' },
   strUnits: { 'S.Press': 'cmH2O', 'S.EPR': '' },
   warnings: ['DATALOG/20250220/x.edf: bad header', 'STR.edf: short record'],
-  loading: { active: false, done: 0, total: 0, seconds: 0 },
-  cards: [],
-  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
-};
+});
 
 const PROFILES = { active: 'p1', profiles: [{ id: 'p0', name: 'Max' }, { id: 'p1', name: 'Erika Muster', birth: '1961-04-12' }] };
 
@@ -81,23 +72,20 @@ describe('reports with hand-made summaries', () => {
 
   // A page whose program has these summaries and profiles, with settings
   // stored beforehand, showing `hash`.
-  async function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED } = {}, fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      await page.route('**/api/state', (r) => r.fulfill({ json: state }));
-      await page.route('**/api/overview', (r) => r.fulfill({ json: { days } }));
-      await page.route('**/api/profiles', (r) => (profiles
-        ? r.fulfill({ json: profiles }) : r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })));
-      await page.addInitScript((set) => {
-        for (const [k, v] of Object.entries(set)) localStorage.setItem('plm.' + k, JSON.stringify(v));
-      }, settings);
-      await openShell(page, app.url, { ack: true, hash });
+  function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED } = {}, fn) {
+    return withPage(browser, async (page) => {
+      await openHandMade(page, app.url, {
+        api: {
+          state,
+          overview: { days },
+          profiles: profiles || ((r) => r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })),
+        },
+        settings,
+        hash,
+      });
       await waitView(page, hash.split('/')[1]);
       await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
+    });
   }
 
   test('aggregate: figures worked out by hand', async () => {
@@ -554,21 +542,20 @@ describe('reports of the real cards', () => {
   for (const card of REAL_CARDS) {
     test(`${card}: the professional report over all nights agrees with the summaries`, async (t) => {
       const app = await startApp({ args: ['-data', path.join(cardsDir(), card)], startTimeoutMs: 120000 });
-      const { page, context, errors } = await browser.newPage();
       try {
-        const days = (await (await fetch(app.url + 'api/overview')).json()).days;
-        assert.ok(days.length > 0);
-        const want = expected(days);
-        t.diagnostic(`${card}: ${JSON.stringify(want.raw)}`);
-        await page.addInitScript(() => localStorage.setItem('plm.rp', '"all"'));
-        await openShell(page, app.url, { ack: true, hash: '#/doctor' });
-        await waitView(page, 'doctor');
-        const rows = await doctorRows(page);
-        for (const [label, value] of Object.entries(want.rows)) assert.equal(rows[label], value, `${card}: ${label}`);
-        assert.equal(await page.locator('.rpntab tbody tr').count(), days.length);
-        assert.deepEqual(errors, []);
+        await withPage(browser, async (page) => {
+          const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+          assert.ok(days.length > 0);
+          const want = expected(days);
+          t.diagnostic(`${card}: ${JSON.stringify(want.raw)}`);
+          await page.addInitScript(() => localStorage.setItem('plm.rp', '"all"'));
+          await openShell(page, app.url, { ack: true, hash: '#/doctor' });
+          await waitView(page, 'doctor');
+          const rows = await doctorRows(page);
+          for (const [label, value] of Object.entries(want.rows)) assert.equal(rows[label], value, `${card}: ${label}`);
+          assert.equal(await page.locator('.rpntab tbody tr').count(), days.length);
+        });
       } finally {
-        await context.close();
         await app.stop();
       }
     });
@@ -578,120 +565,119 @@ describe('reports of the real cards', () => {
     const card = 'airsense11-autoset';
     const app = await startApp({ args: ['-data', path.join(cardsDir(), card)], startTimeoutMs: 120000 });
     const tmp = mkdtempSync(path.join(os.tmpdir(), 'pellumor-rp-'));
-    const { page, context, errors } = await browser.newPage();
     try {
-      // A name and a birth date for the active profile.
-      const prof = await (await fetch(app.url + 'api/profiles')).json();
-      const saved = await fetch(app.url + 'api/profiles/save', {
-        method: 'POST', headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ id: prof.active, name: 'Erika Muster', birth: '1961-04-12', notes: '' }),
-      });
-      assert.equal(saved.status, 200);
-      const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+      await withPage(browser, async (page) => {
+        // A name and a birth date   for the active profile.
+        const prof = await (await fetch(app.url + 'api/profiles')).json();
+        const saved = await fetch(app.url + 'api/profiles/save', {
+          method: 'POST', headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ id: prof.active, name: 'Erika Muster', birth: '1961-04-12', notes: '' }),
+        });
+        assert.equal(saved.status, 200);
+        const days = (await (await fetch(app.url + 'api/overview')).json()).days;
 
-      await openShell(page, app.url, { ack: true, hash: '#/report' });
-      await waitView(page, 'report');
-      for (const lang of ['de', 'en', 'fa']) {
-        await page.click(`#langsw button[data-lang="${lang}"]`);
-        for (const view of ['report', 'doctor']) {
-          await page.evaluate((v) => { location.hash = '#/' + v; }, view);
-          await waitView(page, view);
-          await page.evaluate(() => document.fonts.ready);
-          await page.screenshot({ path: outFile(`report-${view}-${lang}.png`) });
-          if (view === 'doctor') {
-            // The lower part: settings, changes, trends and the nights.
-            await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.rs-dev').offsetTop - 20; });
-            await page.screenshot({ path: outFile(`report-${view}-${lang}-lower.png`) });
-          }
-        }
-      }
-      await page.click('#langsw button[data-lang="de"]');
-      await page.click('#themeBtn');
-      await page.evaluate(() => { location.hash = '#/report'; });
-      await waitView(page, 'report');
-      await page.screenshot({ path: outFile('report-report-de-dark.png') });
-
-      // The chart width of paper: the layout of print media on a viewport as
-      // wide as an A4 page less its margins (186 mm).
-      const paperWidths = async () => {
-        const vp = page.viewportSize();
-        await page.emulateMedia({ media: 'print' });
-        await page.setViewportSize({ width: 703, height: vp.height });
-        const w = await page.evaluate(() => [...document.querySelectorAll('.bc-box')].map((b) => Math.floor(b.clientWidth)));
-        await page.emulateMedia({ media: null });
-        await page.setViewportSize(vp);
-        // The charts follow their boxes back to the screen's width.
-        await page.waitForFunction(() => S.charts.every((c) => c.width === c.root.parentElement.clientWidth));
-        return w;
-      };
-
-      // During printing each chart reports its width and the colour of a
-      // usage bar; after printing, the same again.
-      const probe = () => page.evaluate(() => {
-        window.printLog = [];
-        const look = (when) => {
-          const u = S.charts.find((c) => c.root.closest('.bchart').querySelector('h3').textContent.startsWith('Nutzung'));
-          const i = u.data[1].findIndex((v) => v > 2);
-          const x = Math.round(u.valToPos(u.data[0][i], 'x', true));
-          const y = Math.round(u.valToPos(u.data[1][i] / 2, 'y', true));
-          window.printLog.push({
-            when, widths: S.charts.map((c) => c.width), theme: document.documentElement.dataset.theme,
-            pixel: [...u.ctx.getImageData(x, y, 1, 1).data.slice(0, 3)],
-          });
-        };
-        window.addEventListener('beforeprint', () => look('before'), { once: true });
-        window.addEventListener('afterprint', () => look('after'), { once: true });
-      });
-
-      for (const theme of ['dark', 'light']) {
-        if (await page.evaluate(() => document.documentElement.dataset.theme) !== theme) await page.click('#themeBtn');
-        for (const [view, rp] of [['report', 30], ['doctor', 'all']]) {
-          await page.evaluate(([v, r]) => { localStorage.setItem('plm.rp', JSON.stringify(r)); location.hash = '#/' + v; }, [view, rp]);
-          await waitView(page, view);
-          await page.evaluate(() => document.fonts.ready);
-          const screen = await page.evaluate(() => S.charts.map((c) => c.width));
-          const paper = await paperWidths();
-          assert.ok(paper.every((w) => w > 500 && w < 703), `paper widths ${paper}`);
-          assert.ok(screen[0] > 703, `the screen's charts are wider than paper: ${screen}`);
-          await probe();
-          const file = path.join(tmp, `${view}-${theme}.pdf`);
-          await page.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
-          const log = await page.evaluate(() => window.printLog);
-          assert.deepEqual(log.map((l) => l.when), ['before', 'after']);
-          assert.deepEqual(log[0].widths, paper, `${view} ${theme}: charts drawn at paper width`);
-          assert.deepEqual([log[0].theme, log[0].pixel], ['light', [0x0a, 0x5a, 0x9e]], `${view} ${theme}: light accent on paper`);
-          assert.deepEqual(log[1].widths, screen, 'the screen charts are back');
-          assert.deepEqual([log[1].theme, log[1].pixel], theme === 'dark'
-            ? ['dark', [0x4f, 0xa3, 0xe8]] : ['light', [0x0a, 0x5a, 0x9e]]);
-
-          const pages = pdfPages(file);
-          assert.equal(readFileSync(file).subarray(0, 5).toString(), '%PDF-');
-          copyFileSync(file, outFile(`report-print-${view}-${theme}.pdf`));
-          execFileSync('pdftoppm', ['-png', '-r', '80', file, path.join(tmp, `${view}-${theme}`)]);
-          const pngs = readdirSync(tmp).filter((f) => f.startsWith(`${view}-${theme}-`) && f.endsWith('.png')).sort();
-          assert.equal(pngs.length, pages.length, 'a picture per page');
-          pngs.forEach((f, i) => copyFileSync(path.join(tmp, f), outFile(`report-print-${view}-${theme}-${i + 1}.png`)));
-          // The header on page 1, with the profile.
-          const title = view === 'report' ? 'Meine Gerätedaten' : 'Datenbericht für Fachpersonal – Gerätedaten CPAP/BiPAP';
-          assert.ok(pages[0].includes(title), 'title on page 1');
-          assert.match(pages[0], /Profil\s+Erika Muster \(geb\. 1961-04-12\)/);
-          assert.ok(!pages.join('').includes('Drucken') && !pages.join('').includes('30 Tage  90 Tage'), 'no buttons on paper');
-          if (view === 'report') {
-            assert.ok(pages.length <= 2, `the 30-day patient report on ${pages.length} pages`);
-          } else {
-            // Every night's row whole on one line of one page.
-            for (const d of days) {
-              const re = new RegExp(`^\\s*${d.date}\\s.*\\b(DATALOG|STR)\\s*$`);
-              const where = pages.flatMap((p, i) => p.split('\n').filter((l) => re.test(l)).map(() => i));
-              assert.equal(where.length, 1, `${d.date}: ${where.length} rows`);
+        await openShell(page, app.url, { ack: true, hash: '#/report' });
+        await waitView(page, 'report');
+        for (const lang of ['de', 'en', 'fa']) {
+          await page.click(`#langsw button[data-lang="${lang}"]`);
+          for (const view of ['report', 'doctor']) {
+            await page.evaluate((v) => { location.hash = '#/' + v; }, view);
+            await waitView(page, view);
+            await page.evaluate(() => document.fonts.ready);
+            await page.screenshot({ path: outFile(`report-${view}-${lang}.png`) });
+            if (view === 'doctor') {
+              // The lower part: settings, changes, trends and the nights.
+              await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.rs-dev').offsetTop - 20; });
+              await page.screenshot({ path: outFile(`report-${view}-${lang}-lower.png`) });
             }
-            assert.ok(pages.length > 2);
           }
         }
-      }
-      assert.deepEqual(errors, []);
+        await page.click('#langsw button[data-lang="de"]');
+        await page.click('#themeBtn');
+        await page.evaluate(() => { location.hash = '#/report'; });
+        await waitView(page, 'report');
+        await page.screenshot({ path: outFile('report-report-de-dark.png') });
+
+        // The chart width of paper: the layout of print media on a viewport as
+        // wide as an A4 page less its margins (186 mm).
+        const paperWidths = async () => {
+          const vp = page.viewportSize();
+          await page.emulateMedia({ media: 'print' });
+          await page.setViewportSize({ width: 703, height: vp.height });
+          const w = await page.evaluate(() => [...document.querySelectorAll('.bc-box')].map((b) => Math.floor(b.clientWidth)));
+          await page.emulateMedia({ media: null });
+          await page.setViewportSize(vp);
+          // The charts follow their boxes back to the screen's width.
+          await page.waitForFunction(() => S.charts.every((c) => c.width === c.root.parentElement.clientWidth));
+          return w;
+        };
+
+        // During printing each chart reports its width and the colour of a
+        // usage bar; after printing, the same again.
+        const probe = () => page.evaluate(() => {
+          window.printLog = [];
+          const look = (when) => {
+            const u = S.charts.find((c) => c.root.closest('.bchart').querySelector('h3').textContent.startsWith('Nutzung'));
+            const i = u.data[1].findIndex((v) => v > 2);
+            const x = Math.round(u.valToPos(u.data[0][i], 'x', true));
+            const y = Math.round(u.valToPos(u.data[1][i] / 2, 'y', true));
+            window.printLog.push({
+              when, widths: S.charts.map((c) => c.width), theme: document.documentElement.dataset.theme,
+              pixel: [...u.ctx.getImageData(x, y, 1, 1).data.slice(0, 3)],
+            });
+          };
+          window.addEventListener('beforeprint', () => look('before'), { once: true });
+          window.addEventListener('afterprint', () => look('after'), { once: true });
+        });
+
+        for (const theme of ['dark', 'light']) {
+          if (await page.evaluate(() => document.documentElement.dataset.theme) !== theme) await page.click('#themeBtn');
+          for (const [view, rp] of [['report', 30], ['doctor', 'all']]) {
+            await page.evaluate(([v, r]) => { localStorage.setItem('plm.rp', JSON.stringify(r)); location.hash = '#/' + v; }, [view, rp]);
+            await waitView(page, view);
+            await page.evaluate(() => document.fonts.ready);
+            const screen = await page.evaluate(() => S.charts.map((c) => c.width));
+            const paper = await paperWidths();
+            assert.ok(paper.every((w) => w > 500 && w < 703), `paper widths ${paper}`);
+            assert.ok(screen[0] > 703, `the screen's charts are wider than paper: ${screen}`);
+            await probe();
+            const file = path.join(tmp, `${view}-${theme}.pdf`);
+            await page.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
+            const log = await page.evaluate(() => window.printLog);
+            assert.deepEqual(log.map((l) => l.when), ['before', 'after']);
+            assert.deepEqual(log[0].widths, paper, `${view} ${theme}: charts drawn at paper width`);
+            assert.deepEqual([log[0].theme, log[0].pixel], ['light', [0x0a, 0x5a, 0x9e]], `${view} ${theme}: light accent on paper`);
+            assert.deepEqual(log[1].widths, screen, 'the screen charts are back');
+            assert.deepEqual([log[1].theme, log[1].pixel], theme === 'dark'
+              ? ['dark', [0x4f, 0xa3, 0xe8]] : ['light', [0x0a, 0x5a, 0x9e]]);
+
+            const pages = pdfPages(file);
+            assert.equal(readFileSync(file).subarray(0, 5).toString(), '%PDF-');
+            copyFileSync(file, outFile(`report-print-${view}-${theme}.pdf`));
+            execFileSync('pdftoppm', ['-png', '-r', '80', file, path.join(tmp, `${view}-${theme}`)]);
+            const pngs = readdirSync(tmp).filter((f) => f.startsWith(`${view}-${theme}-`) && f.endsWith('.png')).sort();
+            assert.equal(pngs.length, pages.length, 'a picture per page');
+            pngs.forEach((f, i) => copyFileSync(path.join(tmp, f), outFile(`report-print-${view}-${theme}-${i + 1}.png`)));
+            // The header on page 1, with the profile.
+            const title = view === 'report' ? 'Meine Gerätedaten' : 'Datenbericht für Fachpersonal – Gerätedaten CPAP/BiPAP';
+            assert.ok(pages[0].includes(title), 'title on page 1');
+            assert.match(pages[0], /Profil\s+Erika Muster \(geb\. 1961-04-12\)/);
+            assert.ok(!pages.join('').includes('Drucken') && !pages.join('').includes('30 Tage  90 Tage'), 'no buttons on paper');
+            if (view === 'report') {
+              assert.ok(pages.length <= 2, `the 30-day patient report on ${pages.length} pages`);
+            } else {
+              // Every night's row whole on one line of one page.
+              for (const d of days) {
+                const re = new RegExp(`^\\s*${d.date}\\s.*\\b(DATALOG|STR)\\s*$`);
+                const where = pages.flatMap((p, i) => p.split('\n').filter((l) => re.test(l)).map(() => i));
+                assert.equal(where.length, 1, `${d.date}: ${where.length} rows`);
+              }
+              assert.ok(pages.length > 2);
+            }
+          }
+        }
+      });
     } finally {
-      await context.close();
       await app.stop();
       rmSync(tmp, { recursive: true, force: true });
     }

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openShell, outFile, sleep, startApp, VERSION } from './harness.mjs';
+import { launchBrowser, openShell, outFile, sleep, startApp, VERSION, withPage } from './harness.mjs';
 
 const WEB = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 
@@ -82,18 +82,7 @@ describe('interface shell', () => {
     if (app) await app.stop();
   });
 
-  // A fresh context (no stored settings) per test.
-  async function withPage(fn) {
-    const { page, context, errors } = await browser.newPage();
-    try {
-      await fn(page);
-      assert.deepEqual(errors, [], 'uncaught errors in the page');
-    } finally {
-      await context.close();
-    }
-  }
-
-  test('first start: German, light, 90 days and the purpose dialog once', () => withPage(async (page) => {
+  test('first start: German, light, 90 days and the purpose dialog once', () => withPage(browser, async (page) => {
     await openShell(page, app.url);
     const first = await page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -127,7 +116,7 @@ describe('interface shell', () => {
     assert.equal(await page.locator('#main > .purposebar').count(), 1);
   }));
 
-  test('a stored language the dictionary lacks falls back to German', () => withPage(async (page) => {
+  test('a stored language the dictionary lacks falls back to German', () => withPage(browser, async (page) => {
     await page.addInitScript(() => localStorage.setItem('plm.lang', '"it"'));
     await openShell(page, app.url, { ack: true });
     assert.equal(await page.evaluate(() => [S.lang, document.documentElement.lang].join()), 'de,de');
@@ -153,7 +142,7 @@ describe('interface shell', () => {
     }
   });
 
-  test('dictionaries, help and purpose texts are complete in all three languages', () => withPage(async (page) => {
+  test('dictionaries, help and purpose texts are complete in all three languages', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const r = await page.evaluate(() => {
       const cards = {};
@@ -187,7 +176,7 @@ describe('interface shell', () => {
     assert.ok(!NON_LATIN_DIGITS.test(persian), 'Persian texts write numbers with Latin digits');
   }));
 
-  test('language switch: every bound text, direction, side bar and digits', () => withPage(async (page) => {
+  test('language switch: every bound text, direction, side bar and digits', () => withPage(browser, async (page) => {
     const holder = { state: { ...LOADED, backup: { ...LOADED.backup, running: true, copied: 3, total: 10 } } };
     await fakeState(page, holder);
     await openShell(page, app.url, { ack: true, hash: '#/help' });
@@ -248,7 +237,7 @@ describe('interface shell', () => {
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
   }));
 
-  test('t falls back to German, English, then the key; last_n in English', () => withPage(async (page) => {
+  test('t falls back to German, English, then the key; last_n in English', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     await page.click('#langsw button[data-lang="en"]');
     const r = await page.evaluate(() => {
@@ -268,7 +257,7 @@ describe('interface shell', () => {
     assert.deepEqual(r, { lastN: 'Last 30 days', toGerman: true, toEnglish: true, toKey: 'nav_help', missing: 'no_such_key' });
   }));
 
-  test('one text lookup: every placeholder, and each table\'s own chain', () => withPage(async (page) => {
+  test('one text lookup: every placeholder, and each table\'s own chain', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const r = await page.evaluate(() => {
       S.lang = 'fa';
@@ -290,7 +279,7 @@ describe('interface shell', () => {
     });
   }));
 
-  test('formatting: decimal sign per language, UTC clock times, dates', () => withPage(async (page) => {
+  test('formatting: decimal sign per language, UTC clock times, dates', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const r = await page.evaluate(() => {
       const ts = dayTs('2025-03-14') + 22 * 3600 + 7 * 60 + 31;
@@ -317,7 +306,7 @@ describe('interface shell', () => {
     assert.equal(r.esc, '&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;');
   }));
 
-  test('api: the server\'s error text, else the status text', () => withPage(async (page) => {
+  test('api: the server\'s error text, else the status text', () => withPage(browser, async (page) => {
     await page.route('**/api/overview', (r) => r.fulfill({ status: 404, json: { error: 'no data loaded' } }));
     await page.route('**/api/garbled', (r) => r.fulfill({ status: 500, body: '<html>oops' }));
     await page.route('**/api/empty', (r) => r.fulfill({ status: 200, body: '' }));
@@ -329,7 +318,7 @@ describe('interface shell', () => {
     assert.deepEqual(r, ['no data loaded', 'Internal Server Error', '{}']);
   }));
 
-  test('theme switch redraws with the dark tokens and is kept', () => withPage(async (page) => {
+  test('theme switch redraws with the dark tokens and is kept', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const look = () => page.evaluate(() => ({
       theme: document.documentElement.dataset.theme,
@@ -352,7 +341,7 @@ describe('interface shell', () => {
     assert.deepEqual([light.theme, light.body, light.axis], ['light', 'rgb(244, 248, 252)', '#56687d']);
   }));
 
-  test('without a source: other views show the import view; help and profiles work', () => withPage(async (page) => {
+  test('without a source: other views show the import view; help and profiles work', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const at = async (hash) => {
       await page.evaluate((h) => { location.hash = h; }, hash);
@@ -375,7 +364,7 @@ describe('interface shell', () => {
     await waitFor(page, () => document.querySelector('#main').dataset.view === 'help');
   }));
 
-  test('navigation from the registered views; a view registered twice is refused', () => withPage(async (page) => {
+  test('navigation from the registered views; a view registered twice is refused', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true });
     const r = await page.evaluate(() => {
       let twice = '';
@@ -397,7 +386,7 @@ describe('interface shell', () => {
     assert.match(r.twice, /help/);
   }));
 
-  test('leaving a view ends its listeners, timers, frames, popovers and requests', () => withPage(async (page) => {
+  test('leaving a view ends its listeners, timers, frames, popovers and requests', () => withPage(browser, async (page) => {
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     let aborted = false;
@@ -469,7 +458,7 @@ describe('interface shell', () => {
     assert.ok(aborted, 'the pending request was cancelled');
   }));
 
-  test('only the intended names are global', () => withPage(async (page) => {
+  test('only the intended names are global', () => withPage(browser, async (page) => {
     // An empty page of the same origin: about:blank is no secure context
     // and would lack many of the browser's own names.
     const blank = await page.context().newPage();
@@ -505,7 +494,7 @@ describe('interface shell', () => {
     assert.deepEqual(lexical, [], 'top-level let, const or class names');
   }));
 
-  test('polling: one state request a round; a failed reload of the summaries is tried again', () => withPage(async (page) => {
+  test('polling: one state request a round; a failed reload of the summaries is tried again', () => withPage(browser, async (page) => {
     const holder = { state: EMPTY, failOverview: 0 };
     const stateAt = [];
     let overviewCalls = 0;
@@ -541,7 +530,7 @@ describe('interface shell', () => {
     assert.ok(gaps.every((g) => g > 1500), `state requests ${gaps.join(', ')} ms apart`);
   }));
 
-  test('help texts name the running platform\'s places', () => withPage(async (page) => {
+  test('help texts name the running platform\'s places', () => withPage(browser, async (page) => {
     const holder = { state: { ...EMPTY, os: 'linux' } };
     await fakeState(page, holder);
     await openShell(page, app.url, { ack: true, hash: '#/help' });
@@ -558,7 +547,7 @@ describe('interface shell', () => {
     assert.ok(!text.includes('~/.config'));
   }));
 
-  test('device chip, card and backup lines from the state', () => withPage(async (page) => {
+  test('device chip, card and backup lines from the state', () => withPage(browser, async (page) => {
     const holder = { state: EMPTY };
     await fakeState(page, holder);
     await openShell(page, app.url, { ack: true, hash: '#/help' });
@@ -597,7 +586,7 @@ describe('interface shell', () => {
     assert.ok((await chip.innerText()).includes('copy failed: disk full'));
   }));
 
-  test('loading panel appears while a load runs and goes when it ends', () => withPage(async (page) => {
+  test('loading panel appears while a load runs and goes when it ends', () => withPage(browser, async (page) => {
     const holder = { state: EMPTY };
     await fakeState(page, holder);
     await openShell(page, app.url, { ack: true });
@@ -625,7 +614,7 @@ describe('interface shell', () => {
     await panel.waitFor({ state: 'detached', timeout: 5000 });
   }));
 
-  test('chart helpers: UTC axis, shared tooltip, width following, destruction', () => withPage(async (page) => {
+  test('chart helpers: UTC axis, shared tooltip, width following, destruction', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     const setup = await page.evaluate(() => {
       const box = document.createElement('div');
@@ -673,7 +662,7 @@ describe('interface shell', () => {
     assert.deepEqual(gone, [0, 0]);
   }));
 
-  test('marker lines: off by default, checked when read, typed with a comma', () => withPage(async (page) => {
+  test('marker lines: off by default, checked when read, typed with a comma', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: '#/help' });
     const read = () => page.evaluate(() => ({
       refs: PURPOSE.refs(), on: ['ahi', 'usage', 'leak'].map((k) => PURPOSE.ref(k) ?? 'off'),
@@ -725,7 +714,7 @@ describe('interface shell', () => {
     assert.equal(await page.locator('.pop.refpop').count(), 0);
   }));
 
-  test('screenshots of the shell in every language and theme', () => withPage(async (page) => {
+  test('screenshots of the shell in every language and theme', () => withPage(browser, async (page) => {
     const holder = { state: { ...LOADED, fromCard: { root: '/media/u/SDCARD', model: 'AirSense 10 AutoSet' }, source: '/media/u/SDCARD' } };
     await fakeState(page, holder);
     await openShell(page, app.url, { ack: true, hash: '#/help' });
