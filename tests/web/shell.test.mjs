@@ -9,7 +9,9 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openShell, outFile, sleep, startApp, VERSION, withPage } from './harness.mjs';
+import {
+  launchBrowser, loadedState, openShell, outFile, sleep, startApp, VERSION, withPage,
+} from './harness.mjs';
 
 const WEB = join(dirname(fileURLToPath(import.meta.url)), '../../web');
 
@@ -35,18 +37,7 @@ const PURPOSE_KEYS = ['bar', 'title', 'intro', 'items', 'ok', 'ref_title', 'ref_
 
 const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 
-const LOADED = {
-  app: 'Pellumor',
-  version: VERSION,
-  os: 'linux',
-  loaded: true,
-  source: '/home/u/card',
-  device: { model: 'AirSense 10 AutoSet', serial: '22201559950', productCode: '37028' },
-  profile: { id: '', name: '' },
-  loading: { active: false, done: 0, total: 0, seconds: 0 },
-  cards: [],
-  backup: { running: false, dir: '', serial: '', files: 0, copied: 0, bytes: 0, total: 0, finished: '' },
-};
+const LOADED = loadedState();
 
 const EMPTY = {
   app: 'Pellumor',
