@@ -624,9 +624,30 @@
     return out;
   }
 
+  // Bevelled line joins for a chart drawn with columnPaths. The library sets
+  // round joins before every line it strokes; a dense curve is a zigzag of
+  // thousands of short segments, and rounding every corner made up about a
+  // third of the time the browser took to paint a night's charts after a
+  // zoom step. At these line widths a bevel and a round corner differ by
+  // less than a pixel.
+  function bevelJoinsPlugin() {
+    const join = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'lineJoin');
+    return {
+      hooks: {
+        // Every setting becomes a bevel, also the library's first one after
+        // a resize has reset the canvas.
+        init: [(u) => {
+          const bevel = () => join.set.call(u.ctx, 'bevel');
+          bevel();
+          Object.defineProperty(u.ctx, 'lineJoin', { get: () => 'bevel', set: bevel, configurable: true });
+        }],
+      },
+    };
+  }
+
   // Ranges closer than a millisecond are the same range.
   const near = (a, b) => Math.abs(a - b) < 1e-3;
   const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
 
-  expose({ decodeF32, bandsPlugin, xRangeGroup, columnPaths });
+  expose({ decodeF32, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin });
 })();

@@ -630,6 +630,7 @@
     opts.plugins = [
       tooltipPlugin(tip),
       n.group.plugin(),
+      bevelJoinsPlugin(),
       bandsPlugin(events, (k) => all || k === 'CSR', (k) => (k === 'CSR' ? 0.10 : 0.22)),
       ...(g.id === 'leak' ? refPlugins('leak') : []),
     ];

@@ -471,7 +471,7 @@ describe('interface shell', () => {
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
-      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths',
+      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
