@@ -49,10 +49,6 @@ namespace stdfs = std::filesystem;
 using namespace plm;
 using namespace plm::bench;
 
-#ifndef PLM_PELLUMOR_EXE
-#define PLM_PELLUMOR_EXE "pellumor"
-#endif
-
 struct Args {
   std::string exe = PLM_PELLUMOR_EXE;
   int threads = 8;

@@ -36,10 +36,6 @@ namespace stdfs = std::filesystem;
 using namespace plm;
 using namespace plm::bench;
 
-#ifndef PLM_PELLUMOR_EXE
-#define PLM_PELLUMOR_EXE "pellumor"
-#endif
-
 struct Night {
   std::string card;
   std::string date;

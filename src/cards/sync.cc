@@ -13,6 +13,7 @@
 #include "cards/backup.h"
 #include "cards/backup_state.h"
 #include "cards/sync_hook.h"
+#include "core/format.h"
 #include "platform/files.h"
 
 namespace plm {
@@ -26,23 +27,9 @@ std::function<void(const std::string&)>& turnHook() {
   return h;
 }
 
-std::string errText(int e) {
-  std::string m = std::strerror(e);
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
-
-std::string errText(const platform::SysError& e) {
-  std::string m = e.text;
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
-
-std::string errText(const std::error_code& ec) {
-  std::string m = ec.message();
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
+std::string errText(int e) { return errorText(std::strerror(e)); }
+std::string errText(const platform::SysError& e) { return errorText(e.text); }
+std::string errText(const std::error_code& ec) { return errorText(ec.message()); }
 
 // The top-level names that hold device data: DATALOG and SETTINGS exactly,
 // STR* and IDENTIFICATION* as prefixes, in any letter case.

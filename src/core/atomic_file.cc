@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/format.h"
 #include "platform/files.h"
 
 namespace plm {
@@ -13,9 +14,7 @@ namespace plm {
 namespace {
 
 std::string sysErr(const std::string& op, const std::string& path, const platform::SysError& e) {
-  std::string why = e.text;
-  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-  return op + " " + path + ": " + why;
+  return op + " " + path + ": " + errorText(e.text);
 }
 
 std::string sysErr(const std::string& op, const std::string& path, int e) {

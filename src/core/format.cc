@@ -1,5 +1,6 @@
 #include "core/format.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +67,19 @@ std::string quote(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string errorText(std::string message) {
+  if (!message.empty()) {
+    message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+  }
+  return message;
 }
 
 std::string logSafe(std::string_view s) {

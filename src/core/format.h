@@ -28,6 +28,13 @@ std::string quote(std::string_view s);
 // breaks, NUL and bytes that are no UTF-8 can neither forge nor hide a line.
 std::string logSafe(std::string_view s);
 
+// s with the ASCII letters A–Z in lower case; other bytes stay as they are.
+std::string asciiLower(std::string_view s);
+
+// A system's error message as it reads after "op path: ": the first letter
+// in lower case ("No such file or directory" → "no such file or directory").
+std::string errorText(std::string message);
+
 // A duration in its compact form: "0s", "850ms", "1.5ms", "1.234s",
 // "2m5.1s", "1h0m0s" (the unit grows with the value; trailing zeros of the
 // fraction are dropped).

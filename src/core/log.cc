@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/format.h"
 #include "core/local_time.h"
 #include "platform/files.h"
 
@@ -101,9 +102,7 @@ std::vector<std::string> tailLog(size_t n) {
     f = platform::File::openRead(path, err);
   }
   if (!f.isOpen()) {
-    std::string why = err.text;
-    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-    return {"open " + path + ": " + why};
+    return {"open " + path + ": " + errorText(err.text)};
   }
   constexpr size_t kMaxLine = 1 << 20;
   std::deque<std::string> window;

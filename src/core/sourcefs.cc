@@ -142,9 +142,7 @@ Result<std::shared_ptr<SourceFS>> openSourceFS(const std::string& path) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = base.find_last_of('.');
   if (dot != std::string::npos) {
-    std::string ext = base.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".zip") return openZipFS(path);
+    if (asciiLower(base.substr(dot)) == ".zip") return openZipFS(path);
   }
   return Err(gofmt("%s: neither a folder nor a .zip archive", path));
 }

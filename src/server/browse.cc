@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/format.h"
 #include "core/path_clean.h"
 #include "core/utf8.h"
 #include "platform/platform.h"
@@ -15,20 +16,6 @@ namespace plm {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// "No such file or directory" reads "no such file or directory" after a
-// path and a colon.
-std::string sysMessage(const std::error_code& ec) {
-  std::string m = ec.message();
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
 
 char32_t lowerRune(char32_t r) {
   if (r >= 'A' && r <= 'Z') return r + 0x20;
@@ -127,7 +114,7 @@ Result<std::vector<BrowseEntry>> browseFolder(const std::string& path) {
     std::error_code ec2;
     found.emplace_back(std::move(name), it->is_directory(ec2));
   }
-  if (ec) return Err("open " + path + ": " + sysMessage(ec));
+  if (ec) return Err("open " + path + ": " + errorText(ec.message()));
   // The listing comes in name order, and equal keys below keep it.
   std::sort(found.begin(), found.end());
 

@@ -1,12 +1,12 @@
 #include "server/import_folder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "core/format.h"
 #include "core/local_time.h"
 #include "core/log.h"
 #include "core/path_clean.h"
@@ -26,17 +26,12 @@ constexpr size_t kWriteBuffer = 256 * 1024;
 // The names a second upload within the same millisecond may try.
 constexpr int kMaxSuffix = 100;
 
-std::string lowerFirst(std::string m) {
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
-
 std::string sysErr(const std::string& op, const std::string& path, const platform::SysError& e) {
-  return op + " " + path + ": " + lowerFirst(e.text);
+  return op + " " + path + ": " + errorText(e.text);
 }
 
 std::string fsErr(const std::string& op, const std::string& path, const std::error_code& ec) {
-  return op + " " + path + ": " + lowerFirst(ec.message());
+  return op + " " + path + ": " + errorText(ec.message());
 }
 
 }  // namespace

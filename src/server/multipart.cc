@@ -1,9 +1,10 @@
 #include "server/multipart.h"
 
-#include <cctype>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/format.h"
 
 namespace plm {
 
@@ -27,12 +28,6 @@ bool isTokenChar(char c) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -81,7 +76,7 @@ bool parseParams(std::string_view v, std::string* type,
                  std::vector<std::pair<std::string, std::string>>* params) {
   skipSpace(v);
   size_t semi = v.find(';');
-  *type = lower(trim(v.substr(0, semi)));
+  *type = asciiLower(trim(v.substr(0, semi)));
   if (type->empty()) return false;
   for (char c : *type)
     if (!isTokenChar(c) && c != '/') return false;
@@ -93,7 +88,7 @@ bool parseParams(std::string_view v, std::string* type,
     v.remove_prefix(1);
     skipSpace(v);
     if (v.empty()) return true;  // a trailing ";"
-    std::string name = lower(takeToken(v));
+    std::string name = asciiLower(takeToken(v));
     if (name.empty()) return false;
     skipSpace(v);
     if (v.empty() || v.front() != '=') return false;
@@ -202,7 +197,7 @@ Status MultipartReader::parseHeaders(std::string_view block) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
       return fail("multipart: malformed part header line");
-    inDisposition = lower(trim(line.substr(0, colon))) == "content-disposition";
+    inDisposition = asciiLower(trim(line.substr(0, colon))) == "content-disposition";
     if (inDisposition) disposition = std::string(trim(line.substr(colon + 1)));
   }
   // A disposition we cannot read leaves the part without name and file

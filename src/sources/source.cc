@@ -39,17 +39,6 @@ Current& current() {
   return *c;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string sysErrText(const std::error_code& ec) {
-  std::string m = ec.message();
-  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
-  return m;
-}
-
 // Undoes the load-progress bookkeeping of one open on every return.
 class OpenScope {
  public:
@@ -116,14 +105,14 @@ Status openSource(const std::string& rawPath) {
   fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
     if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    return Err("stat " + path + ": " + sysErrText(ec));
+    return Err("stat " + path + ": " + errorText(ec.message()));
   }
 
   std::shared_ptr<SourceFS> view;
   std::shared_ptr<SourceFS> pendingCloser;
   std::string base = fs::path(path).filename().string();
   size_t dot = base.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : lower(base.substr(dot));
+  std::string ext = dot == std::string::npos ? "" : asciiLower(base.substr(dot));
   if (fs::is_directory(st)) {
     auto v = openFolderFS(path);
     if (!v.ok()) return v.err();
@@ -133,7 +122,7 @@ Status openSource(const std::string& rawPath) {
     if (!v.ok()) return v.err();
     view = v.value();
     pendingCloser = view;
-  } else if (lower(base) == "str.edf") {
+  } else if (asciiLower(base) == "str.edf") {
     auto v = openFolderFS(fs::path(path).parent_path().string());
     if (!v.ok()) return v.err();
     view = v.value();

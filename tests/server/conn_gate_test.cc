@@ -1,7 +1,5 @@
 // Clients that take their time over a request head, and heads beyond the
 // limits, over real sockets against servers on free loopback ports.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,22 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::buildRequest;
+using test::connectTo;
 using test::nowMs;
 using test::rawRequest;
-
-int connectTo(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Milliseconds until the server ends the connection (reads and drops what
 // it sends); -1 when it is still open after `timeoutMs`.

@@ -1,8 +1,6 @@
 // The night answer as it is sent: written curve by curve as it is encoded,
 // yet byte for byte the text of the whole detail; a night too large to show
 // refused with the file named; and no more than two nights built at once.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@ namespace plm {
 namespace {
 
 using nlohmann::json;
+using test::connectTo;
 
 // A generated card of three nights whose last night's breathing file is
 // stretched to `records` one-minute records; written once per process.
@@ -76,21 +75,6 @@ class NightAnswerTest : public test::SourceFixture {
 };
 HttpServer* NightAnswerTest::server_;
 test::TempDir* NightAnswerTest::cards_;
-
-int connectTo(int port, int rcvbuf = 0) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // GET with "Connection: close", the whole answer read to its end first and
 // then taken apart once (night answers are tens of megabytes).

@@ -13,11 +13,10 @@
 
 namespace plm::test {
 
-namespace {
-
-int connectTo(int port) {
+int connectTo(int port, int rcvbuf) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -28,6 +27,8 @@ int connectTo(int port) {
   }
   return fd;
 }
+
+namespace {
 
 bool sendAll(int fd, const std::string& s) {
   size_t off = 0;

@@ -16,6 +16,10 @@ struct HttpAnswer {
   std::string header(const std::string& lowerName) const;
 };
 
+// A connected socket to 127.0.0.1:port, or -1. With `rcvbuf` the socket's
+// receive buffer is set to that size first (a reader that falls behind).
+int connectTo(int port, int rcvbuf = 0);
+
 // Sends `raw` (a complete request) to 127.0.0.1:port and reads the answer
 // until the server closes the connection or the body is complete.
 HttpAnswer rawRequest(int port, const std::string& raw, int timeoutMs = 5000);
