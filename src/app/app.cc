@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/leftovers.h"
 #include "app/log_endpoint.h"
 #include "app/options.h"
 #include "app/presence.h"
@@ -79,6 +80,9 @@ int runApp(const std::vector<std::string>& args, std::function<void()> beforeSum
 
   std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
 
+  // Only the instance that holds the port gets here, so no other process
+  // is writing these files.
+  removeLeftoverTempFiles(dir);
   loadProfiles();
   logf("active profile: %q", activeProfile().Name);
   setCacheFolderHook([dir](const std::string&) {

@@ -21,7 +21,8 @@ using CardTaskStarter = std::function<void(const CardInfo& card, bool autoOpen)>
 void watchPass(std::set<std::string>& seen, bool autoOpen, const CardTaskStarter& start);
 
 // The per-card task: with `autoOpen` the owner's profile is made active and
-// the card opened; in every case its backup is started afterwards.
+// the card opened; in every case a device without owner is then assigned
+// (without switching the active profile) and its backup started.
 void cardTask(const CardInfo& card, bool autoOpen);
 
 }  // namespace plm

@@ -38,19 +38,35 @@ void startDetached(const CardInfo& card, bool autoOpen) {
 
 }  // namespace
 
-void switchToOwner(const std::string& serial) {
+bool switchToOwner(const std::string& serial) {
   std::string owner = profileForSerial(serial);
-  if (owner.empty() || owner == activeProfile().ID) return;
-  std::string name;
-  if (!activateOwner(owner, &name)) return;  // deleted in the meantime
-  logf("card %s belongs to profile %q - switched", serial, name);
+  if (owner.empty() || owner == activeProfile().ID) return true;
+  auto name = activateOwner(owner);
+  if (!name.ok()) {
+    if (name.err().code() == 404) return true;  // deleted in the meantime: no owner now
+    logf("card %s: its profile could not be made active (%v) - not opened", serial, name.err());
+    return false;
+  }
+  logf("card %s belongs to profile %q - switched", serial, *name);
+  return true;
 }
 
 void cardTask(const CardInfo& card, bool autoOpen) {
   if (autoOpen) {
-    switchToOwner(card.Serial);
-    Status s = openSource(card.Root);
-    if (!s.ok()) logf("auto-open %s: %v", card.Root, s.err());
+    // A card whose owner could not be made active is not shown: under the
+    // profile that is active it would take that patient's notes and last
+    // source.
+    if (switchToOwner(card.Serial)) {
+      Status s = openSource(card.Root);
+      if (!s.ok()) logf("auto-open %s: %v", card.Root, s.err());
+    }
+  }
+  // The backup goes below the profile that owns the device. An open assigns
+  // a new device; a card that was not opened (a source named at start, or a
+  // failed open) is assigned here, without taking the screen, so that its
+  // backup does not land in the active profile of somebody else.
+  if (profileForSerial(card.Serial).empty()) {
+    (void)claimSerialNamed(card.Serial, card.Model, /*activateNew=*/false);
   }
   // openSource returns only when the load is over, so the backup never
   // competes with the load for the card.

@@ -24,8 +24,9 @@ void readIdentQuick(const std::string& folder, std::string* model, std::string* 
 std::vector<CardInfo> scanCards();
 
 // Makes the profile that owns `serial` active (nothing when none does or it
-// is active already).
-void switchToOwner(const std::string& serial);
+// is active already). False, and logged, when the owner could not be made
+// active (profiles.json not writable): its card is then not to be opened.
+bool switchToOwner(const std::string& serial);
 
 // Runs for the life of the process. `dataGiven`: a source was named with
 // -data, so cards found by the first pass are only backed up, not opened.

@@ -54,6 +54,19 @@ Status writeFileAtomic(const std::string& path, std::string_view content) {
   return okStatus();
 }
 
+std::vector<std::string> removeLeftoverTemps(const std::string& folder) {
+  std::vector<std::string> removed;
+  std::vector<platform::FolderEntry> entries;
+  if (platform::listFolder(folder, entries).failed()) return removed;
+  for (const auto& e : entries) {
+    if (e.isLink || e.stat.kind != platform::FileKind::Regular) continue;
+    if (e.name.size() <= 4 || !e.name.ends_with(".tmp")) continue;
+    std::string path = (std::filesystem::path(folder) / e.name).string();
+    if (std::remove(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
+}
+
 Result<std::string> readWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return Err(sysErr("open", path, errno));

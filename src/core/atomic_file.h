@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -14,6 +15,12 @@ namespace plm {
 // Writes `content` to path + ".tmp" (permissions 0644), syncs it and renames
 // it to `path`. The ".tmp" file is removed when a step fails.
 Status writeFileAtomic(const std::string& path, std::string_view content);
+
+// Removes the ".tmp" files that a program killed between writing and
+// renaming left directly in `folder` (regular files only; links and folders
+// of that name are not ours). Meant for start, before anything is written
+// there. Returns the paths removed.
+std::vector<std::string> removeLeftoverTemps(const std::string& folder);
 
 // Reads a whole file.
 Result<std::string> readWholeFile(const std::string& path);

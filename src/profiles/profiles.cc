@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFirstName = "Profil 1";
+constexpr size_t kAutoNameMax = 100;
 constexpr const char* kAutoNotes =
     "Automatisch angelegt: neues Ger\u00e4t erkannt / created automatically for a new device";
 
@@ -35,8 +36,8 @@ State& state() {
 
 std::string profilesPath() { return (fs::path(dataFolder()) / "profiles.json").string(); }
 
-Profile* findLocked(State& s, const std::string& id) {
-  for (Profile& p : s.file.Profiles)
+Profile* findIn(ProfileList& file, const std::string& id) {
+  for (Profile& p : file.Profiles)
     if (p.ID == id) return &p;
   return nullptr;
 }
@@ -49,12 +50,26 @@ Profile newProfile(std::string name) {
   return p;
 }
 
-// Writes profiles.json from the in-memory state; the caller holds the lock.
-Status saveProfilesLocked(const State& s) {
+// Writes `file` as profiles.json; the caller holds the lock.
+Status writeProfilesLocked(const ProfileList& file) {
   std::error_code ec;
   if (!dataFolder().empty()) fs::create_directories(dataFolder(), ec);
   if (ec) return Err("mkdir " + dataFolder() + ": " + ec.message());
-  return writeFileAtomic(profilesPath(), indentJSON(toJSONText(s.file), "  "));
+  return writeFileAtomic(profilesPath(), indentJSON(toJSONText(file), "  "));
+}
+
+// Every change is made on a copy of the state, which becomes the state only
+// once it is on disk: a write that fails (a full disk) leaves the file and
+// the memory as they were, so a later write cannot store the failed change
+// after all, and the page never shows what the file does not hold.
+Status commitLocked(State& s, ProfileList next) {
+  if (Status w = writeProfilesLocked(next); !w.ok()) return w;
+  s.file = std::move(next);
+  return okStatus();
+}
+
+bool ownsSerial(const Profile& p, const std::string& serial) {
+  return std::find(p.Serials.begin(), p.Serials.end(), serial) != p.Serials.end();
 }
 
 // The content of profiles.json. Entries that are not profiles (null, or
@@ -130,8 +145,10 @@ void loadProfiles() {
     s.file.Profiles.push_back(newProfile(kFirstName));
     s.file.Active = s.file.Profiles.front().ID;
   }
-  if (!findLocked(s, s.file.Active)) s.file.Active = s.file.Profiles.front().ID;
-  (void)saveProfilesLocked(s);
+  if (!findIn(s.file, s.file.Active)) s.file.Active = s.file.Profiles.front().ID;
+  // The program needs one active profile even when the disk refuses it; the
+  // next successful change writes it.
+  (void)writeProfilesLocked(s.file);
 }
 
 ProfileList listProfiles() {
@@ -143,7 +160,7 @@ ProfileList listProfiles() {
 Profile activeProfile() {
   State& s = state();
   std::lock_guard<std::mutex> g(s.mu);
-  const Profile* p = findLocked(s, s.file.Active);
+  const Profile* p = findIn(s.file, s.file.Active);
   return p ? *p : Profile();
 }
 
@@ -170,85 +187,100 @@ std::string profileForSerial(const std::string& serial) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.mu);
   for (const Profile& p : s.file.Profiles) {
-    if (std::find(p.Serials.begin(), p.Serials.end(), serial) != p.Serials.end()) return p.ID;
+    if (ownsSerial(p, serial)) return p.ID;
   }
   return "";
 }
 
-void claimSerialNamed(const std::string& serial, const std::string& model) {
-  if (serial.empty()) return;
+Status claimSerialNamed(const std::string& serial, const std::string& model, bool activateNew) {
+  if (serial.empty()) return okStatus();
   State& s = state();
   std::lock_guard<std::mutex> g(s.mu);
   // The owner is looked for under the same lock that assigns the device, so
   // two opens of one new device cannot both claim it.
   for (const Profile& p : s.file.Profiles) {
-    if (std::find(p.Serials.begin(), p.Serials.end(), serial) != p.Serials.end()) return;
+    if (ownsSerial(p, serial)) return okStatus();
   }
-  Profile* active = findLocked(s, s.file.Active);
-  if (!active) return;
+  ProfileList next = s.file;
+  Profile* active = findIn(next, next.Active);
+  if (!active) return okStatus();
   if (!active->Serials.empty()) {
     // The active patient already has a device: this one is somebody else's.
     std::string name(trimUnicodeSpace(model + " \u00b7 SN " + serial));
     if (name.starts_with("\u00b7 ")) name.erase(0, std::string_view("\u00b7 ").size());
+    // The model and serial come from the card: held to what the profile
+    // form allows, so that a card cannot blow up profiles.json.
+    name = cleanText(name, kAutoNameMax);
     Profile p = newProfile(name);
     p.Serials = {serial};
     p.Notes = kAutoNotes;
     std::string prevName = active->Name;
     std::vector<std::string> prevSerials = active->Serials;
-    s.file.Active = p.ID;
-    s.file.Profiles.push_back(std::move(p));
-    (void)saveProfilesLocked(s);
-    logf("new device %s: profile %q created and activated (active profile %q belongs to %v)",
-         serial, name, prevName, prevSerials);
-    return;
+    if (activateNew) next.Active = p.ID;
+    next.Profiles.push_back(std::move(p));
+    if (Status w = commitLocked(s, std::move(next)); !w.ok()) {
+      logf("new device %s: no profile created: %v", serial, w.err());
+      return w;
+    }
+    if (activateNew) {
+      logf("new device %s: profile %q created and activated (active profile %q belongs to %v)",
+           serial, name, prevName, prevSerials);
+    } else {
+      logf("new device %s: profile %q created (active profile %q belongs to %v)", serial, name,
+           prevName, prevSerials);
+    }
+    return okStatus();
   }
   active->Serials.push_back(serial);
   std::sort(active->Serials.begin(), active->Serials.end());
-  (void)saveProfilesLocked(s);
-  logf("device %s linked to profile %q", serial, active->Name);
+  std::string activeName = active->Name;
+  if (Status w = commitLocked(s, std::move(next)); !w.ok()) {
+    logf("device %s not linked to profile %q: %v", serial, activeName, w.err());
+    return w;
+  }
+  logf("device %s linked to profile %q", serial, activeName);
+  return okStatus();
 }
 
-bool activateOwner(const std::string& id, std::string* name) {
+Result<std::string> activateOwner(const std::string& id) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.mu);
-  const Profile* p = findLocked(s, id);
-  if (!p) return false;
-  s.file.Active = id;
-  (void)saveProfilesLocked(s);
-  if (name) *name = p->Name;
-  return true;
+  const Profile* p = findIn(s.file, id);
+  if (!p) return Err("unknown profile", 404);
+  std::string name = p->Name;
+  ProfileList next = s.file;
+  next.Active = id;
+  if (Status w = commitLocked(s, std::move(next)); !w.ok()) return Err(w.error(), 500);
+  return name;
 }
 
 Status setActive(const std::string& id) {
-  {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.mu);
-    if (!findLocked(s, id)) return Err("unknown profile");
-    s.file.Active = id;
-    Status w = saveProfilesLocked(s);
-    if (!w.ok()) return w;
-  }
-  return okStatus();
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (!findIn(s.file, id)) return Err("unknown profile");
+  ProfileList next = s.file;
+  next.Active = id;
+  return commitLocked(s, std::move(next));
 }
 
 Result<std::string> saveProfile(const std::string& id, const std::string& name,
                                 const std::string& birth, const std::string& notes) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.mu);
+  ProfileList next = s.file;
   Profile* p;
   if (id.empty()) {
-    s.file.Profiles.push_back(newProfile(""));
-    p = &s.file.Profiles.back();
+    next.Profiles.push_back(newProfile(""));
+    p = &next.Profiles.back();
   } else {
-    p = findLocked(s, id);
+    p = findIn(next, id);
     if (!p) return Err("unknown profile", 404);
   }
   p->Name = name;
   p->Birth = birth;
   p->Notes = notes;
   std::string saved = p->ID;
-  Status w = saveProfilesLocked(s);
-  if (!w.ok()) return Err(w.error(), 500);
+  if (Status w = commitLocked(s, std::move(next)); !w.ok()) return Err(w.error(), 500);
   return saved;
 }
 
@@ -256,15 +288,16 @@ Result<std::string> removeProfile(const std::string& id, bool* wasActive) {
   {
     State& s = state();
     std::lock_guard<std::mutex> g(s.mu);
-    auto& list = s.file.Profiles;
-    if (list.size() < 2) return Err("the last profile cannot be removed", 400);
+    if (s.file.Profiles.size() < 2) return Err("the last profile cannot be removed", 400);
+    ProfileList next = s.file;
+    auto& list = next.Profiles;
     auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.ID == id; });
     if (it == list.end()) return Err("unknown profile", 404);
     list.erase(it);
-    *wasActive = s.file.Active == id;
-    if (*wasActive) s.file.Active = list.front().ID;
-    Status w = saveProfilesLocked(s);
-    if (!w.ok()) return Err(w.error(), 500);
+    bool active = next.Active == id;
+    if (active) next.Active = list.front().ID;
+    if (Status w = commitLocked(s, std::move(next)); !w.ok()) return Err(w.error(), 500);
+    *wasActive = active;
   }
   std::string kept = profileDir(id);
   logf("profile %s removed from list (files kept in %s)", id, kept);

@@ -2,7 +2,9 @@
 // the serial numbers of its devices and owns a folder (profiles/<ID> in the
 // data folder) with its last source, its card backups and its night notes.
 // The whole state is one small file, profiles.json, kept in memory and
-// rewritten (through ".tmp" and rename) after every change.
+// rewritten (through ".tmp" and rename) after every change. A change
+// reaches the memory only once the file holds it: when the write fails,
+// both stay as they were and the operation answers the write's error.
 //
 // One lock, the profile lock, guards the state. It is never held while a
 // source is opened or closed; the notes lock may be held while it is taken,
@@ -52,16 +54,21 @@ std::string activeDir();
 std::string profileForSerial(const std::string& serial);
 
 // Assigns a device no profile owns yet: to the active profile when that
-// lists no device yet, else to a new profile made active. Called after
-// every successful open.
-void claimSerialNamed(const std::string& serial, const std::string& model);
+// lists no device yet, else to a new profile named after the device, made
+// active unless `activateNew` is false (a card that is backed up but not
+// shown). Called after every successful open. A failed write is logged and
+// returned; the device then stays without owner.
+Status claimSerialNamed(const std::string& serial, const std::string& model,
+                        bool activateNew = true);
 
-// The card watcher's owner switch: makes `id` active and writes the file
-// (a write error is ignored). The current source is left alone. Returns the
-// profile's name; false when no profile has this ID.
-bool activateOwner(const std::string& id, std::string* name);
+// The card watcher's owner switch: makes `id` active and writes the file.
+// The current source is left alone. Returns the profile's name. Errors
+// carry a status as code: 404 "unknown profile", 500 a failed write (the
+// active profile did not change).
+Result<std::string> activateOwner(const std::string& id);
 
-// Makes `id` active and writes the file; the current source is left alone
+// Makes `id` active and writes the file (a failed write switches nothing);
+// the current source is left alone
 // (sources/source.h, selectProfile, reopens the profile's own). "unknown
 // profile" when no profile has this ID.
 Status setActive(const std::string& id);
@@ -77,16 +84,16 @@ std::string profileDir(const std::string& id);
 // of profile `id`, or of a new profile appended to the list when `id` is
 // empty (it does not become active), and writes the file. Returns the
 // profile's ID. Errors carry the status of their answer as code: 404
-// "unknown profile"; 500 a failed write (the change stays in memory).
+// "unknown profile"; 500 a failed write (nothing changed).
 Result<std::string> saveProfile(const std::string& id, const std::string& name,
                                 const std::string& birth, const std::string& notes);
 
 // Removes profile `id` from the list and writes the file; its folder stays
 // on disk. When it was the active one, the first remaining profile becomes
 // active and `wasActive` is set (its last source is for the caller to
-// open). Returns the removed profile's folder. Errors carry their status as code: 400 "the last profile cannot
-// be removed" (checked first), 404 "unknown profile", 500 a failed write
-// (the removal stays in memory).
+// open). Returns the removed profile's folder. Errors carry their status
+// as code: 400 "the last profile cannot be removed" (checked first), 404
+// "unknown profile", 500 a failed write (the profile stays).
 Result<std::string> removeProfile(const std::string& id, bool* wasActive);
 
 // Text from the page: invalid UTF-8 dropped, white space trimmed, cut to

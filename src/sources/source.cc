@@ -151,7 +151,9 @@ Status openSource(const std::string& rawPath) {
     c.closer = pendingCloser;
   }
   if (c.beforeClaim) c.beforeClaim();
-  claimSerialNamed(store->Device.Serial, store->Device.Model);
+  // A device that cannot be assigned (profiles.json not writable) stays
+  // shown without owner; the failure is logged where it happened.
+  (void)claimSerialNamed(store->Device.Serial, store->Device.Model);
 
   std::string dir = activeDir();
   if (dir.empty()) dir = dataFolder();

@@ -187,6 +187,17 @@ TEST_F(CardsEndToEnd, WithDataAnInsertedCardIsOnlyBackedUp) {
   EXPECT_NE(s["backup"]["serial"], s["device"]["serial"]);
   EXPECT_EQ(s["profile"]["name"], "Profil 1");
   EXPECT_EQ(readFile(errPath(1)).find("auto-open"), std::string::npos);
+  // The card's device belongs to somebody else than the named source's: it
+  // gets a profile of its own, which is not activated, and the backup goes
+  // there, as it would after an open.
+  json profiles = json::parse(test::get(port_, "/api/profiles").body);
+  EXPECT_EQ(profiles["active"], s["profile"]["id"]);
+  ASSERT_EQ(profiles["profiles"].size(), 2u);
+  const json& owner = profiles["profiles"][1];
+  const std::string serial = s["backup"]["serial"];
+  EXPECT_EQ(owner["serials"], json::array({serial}));
+  EXPECT_EQ(s["backup"]["dir"],
+            dataDir() + "/profiles/" + owner["id"].get<std::string>() + "/cards/" + serial);
 
   // Only the first pass leaves the named source on screen: a card inserted
   // later is opened.

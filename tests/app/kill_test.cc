@@ -176,6 +176,9 @@ TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
     json profiles = json::parse(test::get(port, "/api/profiles").body, nullptr, false);
     ASSERT_FALSE(profiles.is_discarded());
     const std::string id = profiles["active"];
+    // Nothing has written a note since the start: a notes.json.tmp that the
+    // last kill left is gone.
+    EXPECT_FALSE(fs::exists(dataDir() + "/profiles/" + id + "/notes.json.tmp"));
 
     // The writer saves the profile's name and one night's note in turn, as
     // fast as the program confirms them, until the kill cuts it off.

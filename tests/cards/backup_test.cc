@@ -50,8 +50,8 @@ class BackupTest : public ::testing::Test {
 };
 
 TEST_F(BackupTest, FolderBelongsToTheOwnerElseTheActiveProfile) {
-  claimSerialNamed("S1", "M");  // linked to the active profile A
-  claimSerialNamed("S2", "M");  // A has a device: a new profile B, now active
+  ASSERT_TRUE(claimSerialNamed("S1", "M").ok());  // linked to the active profile A
+  ASSERT_TRUE(claimSerialNamed("S2", "M").ok());  // A has a device: a new profile B, now active
   const std::string b = activeProfile().ID;
   ASSERT_NE(b, a_);
   EXPECT_EQ(backupDirFor("S1"), cardsOf(a_) + "/S1");

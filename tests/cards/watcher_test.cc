@@ -214,8 +214,8 @@ TEST_F(WatcherTest, FailedSwitchToBackupIsLogged) {
 
 TEST_F(WatcherTest, SwitchToOwnerActivatesTheProfileThatListsTheSerial) {
   const Profile first = activeProfile();
-  claimSerialNamed("S1", "M");  // linked to the first profile
-  claimSerialNamed("S2", "M");  // a new profile, now active
+  ASSERT_TRUE(claimSerialNamed("S1", "M").ok());  // linked to the first profile
+  ASSERT_TRUE(claimSerialNamed("S2", "M").ok());  // a new profile, now active
   const std::string second = activeProfile().ID;
   ASSERT_NE(second, first.ID);
 
@@ -234,9 +234,9 @@ TEST_F(WatcherTest, SwitchToOwnerActivatesTheProfileThatListsTheSerial) {
 }
 
 TEST_F(WatcherTest, CardTaskOpensUnderTheOwnerThenBacksUp) {
-  claimSerialNamed("S1", "M");
+  ASSERT_TRUE(claimSerialNamed("S1", "M").ok());
   const Profile owner = activeProfile();
-  claimSerialNamed("S2", "M");  // another profile becomes active
+  ASSERT_TRUE(claimSerialNamed("S2", "M").ok());  // another profile becomes active
   insertCard("S1");
 
   LogCapture log;
@@ -274,6 +274,66 @@ TEST_F(WatcherTest, CardTaskBacksUpAfterAFailedOpenOrWithoutOpen) {
   cardstest::waitBackupIdle();
   EXPECT_EQ(again.find("open "), -1);
   EXPECT_GE(again.find("backup " + slot_ + " -> "), 0);
+}
+
+// A card that is backed up but not opened (a source was named at start)
+// is assigned as an open would assign it, so that its backup lies with the
+// profile its device belongs to; the active profile stays.
+TEST_F(WatcherTest, CardTaskWithoutOpenBacksUpUnderTheDevicesProfile) {
+  const Profile first = activeProfile();
+  struct Case {
+    std::string serial;
+    bool ownProfile;  // the active profile lists a device already
+  } cases[] = {{"S5", false}, {"S6", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    insertCard(c.serial);
+    LogCapture log;
+    cardTask(CardInfo{slot_, "AirSense 10 AutoSet", c.serial}, false);
+    cardstest::waitBackupIdle();
+    EXPECT_EQ(label(), "");
+    EXPECT_EQ(activeProfile().ID, first.ID);
+    const std::string owner = profileForSerial(c.serial);
+    ASSERT_FALSE(owner.empty());
+    EXPECT_EQ(owner != first.ID, c.ownProfile);
+    const std::string folder = dir_ / ("data/profiles/" + owner + "/cards/" + c.serial);
+    EXPECT_EQ(backupSnapshot().Dir, folder);
+    EXPECT_FALSE(backupSnapshot().Finished.empty());
+    EXPECT_TRUE(fs::exists(folder + "/Identification.tgt"));
+    EXPECT_EQ(test::readFile(dir_ / ("data/profiles/" + owner + "/lastbackup.txt")), folder);
+    if (c.ownProfile) {
+      const std::string made =
+          "new device S6: profile \"AirSense 10 AutoSet \u00b7 SN S6\" created";
+      EXPECT_TRUE(log.has(made + " (active profile " + quote(first.Name) + " belongs to [S5])"));
+      EXPECT_FALSE(fs::exists(dir_ / ("data/profiles/" + first.ID + "/cards/S6")));
+    }
+  }
+}
+
+// An owner that cannot be made active (profiles.json not writable): its
+// card is not shown under the active profile, but it is backed up into the
+// owner's folder all the same.
+TEST_F(WatcherTest, CardTaskDoesNotOpenACardWhoseOwnerCannotBeActivated) {
+  ASSERT_TRUE(claimSerialNamed("S1", "M").ok());
+  const std::string owner = activeProfile().ID;
+  ASSERT_TRUE(claimSerialNamed("S2", "M").ok());  // another profile becomes active
+  const std::string other = activeProfile().ID;
+  insertCard("S1");
+  fs::create_directories(dir_ / "data/profiles.json.tmp");
+
+  LogCapture log;
+  cardTask(CardInfo{slot_, "AirSense 10 AutoSet", "S1"}, true);
+  cardstest::waitBackupIdle();
+  fs::remove(dir_ / "data/profiles.json.tmp");
+  EXPECT_EQ(activeProfile().ID, other);
+  EXPECT_EQ(label(), "");
+  EXPECT_EQ(log.find("open "), -1);
+  int refused = log.find("card S1: its profile could not be made active (");
+  ASSERT_GE(refused, 0);
+  EXPECT_NE(log.lines()[refused].find("profiles.json.tmp"), std::string::npos);
+  EXPECT_TRUE(log.lines()[refused].ends_with(") - not opened")) << log.lines()[refused];
+  EXPECT_EQ(backupSnapshot().Dir, dir_ / ("data/profiles/" + owner + "/cards/S1"));
+  EXPECT_FALSE(backupSnapshot().Finished.empty());
 }
 
 }  // namespace

@@ -52,20 +52,22 @@ TEST_F(ProfilesHttp, OpenedDevicesAreClaimed) {
 TEST_F(ProfilesHttp, ClaimNamesNewProfiles) {
   loadProfiles();
   const std::string first = activeProfile().ID;
-  claimSerialNamed("", "Ignored");
+  ASSERT_TRUE(claimSerialNamed("", "Ignored").ok());
   EXPECT_TRUE(activeProfile().Serials.empty());
-  claimSerialNamed("P9", "Lumis 150 VPAP ST");
+  ASSERT_TRUE(claimSerialNamed("P9", "Lumis 150 VPAP ST").ok());
   struct Case {
     std::string model, serial, name;
   } cases[] = {
       {"Lumis 150 VPAP ST", "S", "Lumis 150 VPAP ST \u00b7 SN S"},
       {"", "T", "SN T"},
+      // A name from the card is held to what the profile form allows.
+      {std::string(150, 'M'), "V", std::string(100, 'M')},
       {"  AirSense 10", "U", "AirSense 10 \u00b7 SN U"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(select(first), 200);
-    claimSerialNamed(c.serial, c.model);
+    ASSERT_TRUE(claimSerialNamed(c.serial, c.model).ok());
     EXPECT_EQ(activeProfile().Name, c.name);
     EXPECT_EQ(profileForSerial(c.serial), activeProfile().ID);
   }
@@ -83,11 +85,13 @@ TEST_F(ProfilesHttp, OwnerSwitchLeavesTheSource) {
   std::string first = activeProfile().ID;
   auto second = post("/api/profiles/save", json{{"name", "Second"}}.dump());
   std::string id = body(second)["id"];
-  std::string name;
-  EXPECT_FALSE(activateOwner("000000000000", &name));
+  auto unknown = activateOwner("000000000000");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.err().code(), 404);
   EXPECT_EQ(activeProfile().ID, first);
-  ASSERT_TRUE(activateOwner(id, &name));
-  EXPECT_EQ(name, "Second");
+  auto name = activateOwner(id);
+  ASSERT_TRUE(name.ok()) << name.error();
+  EXPECT_EQ(*name, "Second");
   EXPECT_EQ(profilesFile()["active"], id);
 }
 

@@ -1,6 +1,7 @@
 // Loading profiles.json and the four profile endpoints, over real HTTP.
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -186,7 +187,7 @@ TEST_F(ProfilesHttp, SaveCleansAndAppendsWithoutActivating) {
   EXPECT_EQ(profilesFile()["profiles"][0]["id"], first.ID);
 
   // Editing: an empty birth date removes the key; the serials stay.
-  claimSerialNamed("S7", "Model");
+  ASSERT_TRUE(claimSerialNamed("S7", "Model").ok());
   auto edit = post("/api/profiles/save",
                    json{{"id", first.ID}, {"name", "Renamed"}, {"birth", "1950-02-03"}}.dump());
   ASSERT_EQ(edit.status, 200);
@@ -284,39 +285,71 @@ TEST_F(ProfilesHttp, SelectReopensTheProfilesLastSource) {
   EXPECT_EQ(body(get("/api/state"))["loaded"], false);
 }
 
-TEST_F(ProfilesHttp, FailedWritesAnswerWithTheFileSystemsMessage) {
+// A change that cannot be written changes nothing: the answer is the file
+// system's message, the list in memory and on disk stay as they were, the
+// source on screen stays, and the next write that succeeds does not carry
+// the failed change after all.
+TEST_F(ProfilesHttp, FailedWritesChangeNothing) {
   loadProfiles();
-  std::string first = activeProfile().ID;
-  std::string second = addProfile("Second");
-  std::string before = profilesText();
-  // A folder where the temporary file would go: every write fails (as root
-  // too, where permission bits would not).
-  fs::create_directories(path("profiles.json.tmp"));
+  const std::string first = activeProfile().ID;
+  const std::string cardA = card("airsense10", "SA1");
+  ASSERT_TRUE(openSource(cardA).ok());  // SA1 is linked to the first profile
+  const std::string second = addProfile("Second");
+
+  // The answer of an endpoint as an error value.
+  auto viaHTTP = [&](const std::string& target, const json& body) -> Status {
+    auto a = post(target, body.dump());
+    if (a.status == 200) return okStatus();
+    return Err(this->body(a).value("error", a.body), a.status);
+  };
   struct Case {
-    std::string target;
-    json body;
-    int status;
+    std::string what;
+    std::string active;  // made active, with a working disk, beforehand
+    int status;          // the answer's status, or the error's code
+    std::function<Status()> op;
   } cases[] = {
-      {"/api/profiles/save", {{"name", "New"}}, 500},
-      {"/api/profiles/select", {{"id", second}}, 404},
-      {"/api/profiles/delete", {{"id", first}}, 500},
+      {"create", first, 500, [&] { return viaHTTP("/api/profiles/save", {{"name", "New"}}); }},
+      {"rename", first, 500,
+       [&] { return viaHTTP("/api/profiles/save", {{"id", second}, {"name", "Renamed"}}); }},
+      {"select", first, 404, [&] { return viaHTTP("/api/profiles/select", {{"id", second}}); }},
+      {"delete", first, 500, [&] { return viaHTTP("/api/profiles/delete", {{"id", second}}); }},
+      {"delete the active one", first, 500,
+       [&] { return viaHTTP("/api/profiles/delete", {{"id", first}}); }},
+      {"owner switch", first, 500,
+       [&]() -> Status {
+         auto r = activateOwner(second);
+         return r.ok() ? okStatus() : Status(r.err());
+       }},
+      {"new device", first, 0, [&] { return claimSerialNamed("SN1", "Model"); }},
+      {"new device, not shown", first, 0,
+       [&] { return claimSerialNamed("SN1", "Model", /*activateNew=*/false); }},
+      {"device linked", second, 0, [&] { return claimSerialNamed("SN1", "Model"); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    auto a = post(c.target, c.body.dump());
-    EXPECT_EQ(a.status, c.status);
-    EXPECT_NE(body(a)["error"].get<std::string>().find("profiles.json.tmp"), std::string::npos)
-        << a.body;
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(setActive(c.active).ok());
+    const std::string before = profilesText();
+    const std::string listed = get("/api/profiles").body;
+    // A folder where the temporary file would go: every write fails (as
+    // root too, where permission bits would not).
+    fs::create_directories(path("profiles.json.tmp"));
+    Status s = c.op();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.err().code(), c.status);
+    EXPECT_NE(s.error().find("profiles.json.tmp"), std::string::npos) << s.error();
+    EXPECT_EQ(get("/api/profiles").body, listed);
+    EXPECT_EQ(activeProfile().ID, c.active);
+    EXPECT_EQ(profileForSerial("SN1"), "");
+    EXPECT_EQ(profilesText(), before);
+    ASSERT_TRUE(cur());
+    EXPECT_EQ(cur()->Label, cardA);
+
+    fs::remove(path("profiles.json.tmp"));
+    ASSERT_TRUE(setActive(c.active).ok());
+    EXPECT_EQ(profilesText(), before);
   }
-  EXPECT_EQ(profilesText(), before);
-  // The changes stay in memory and reach the file with the next write.
-  fs::remove(path("profiles.json.tmp"));
-  EXPECT_EQ(activeProfile().ID, second);
-  ASSERT_EQ(select(second), 200);
-  json f = profilesFile();
-  ASSERT_EQ(f["profiles"].size(), 2u);
-  EXPECT_EQ(f["profiles"][0]["name"], "Second");
-  EXPECT_EQ(f["profiles"][1]["name"], "New");
+  EXPECT_NE(log().find("new device SN1: no profile created: "), std::string::npos);
+  EXPECT_NE(log().find("device SN1 not linked to profile \"Second\": "), std::string::npos);
 }
 
 // A select while another open runs: the source is closed, each reopen
