@@ -101,6 +101,8 @@ class SourceFS {
 // Views of a folder and of an archive. The archive's folders are also
 // synthesised from its entry paths, since many archives have no folder
 // entries; entries whose names would climb out of the archive are left out.
+// An archive holding an entry name longer than 4,096 bytes or more than 64
+// folders deep is refused with an error naming the entry.
 Result<std::shared_ptr<SourceFS>> openFolderFS(const std::string& dir);
 Result<std::shared_ptr<SourceFS>> openZipFS(const std::string& zipPath);
 

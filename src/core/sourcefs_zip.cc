@@ -1,7 +1,8 @@
 // The archive view. The entry table is read once when the archive is opened
 // and turned into a tree of folders (synthesised from the entry paths, since
 // many archives have no folder entries). Entries are decompressed only when
-// read.
+// read. The archive is refused when an entry's name is longer or deeper than
+// any card needs.
 //
 // A libzip handle must not be used by two threads at once, so every call on
 // it holds the archive's mutex. The handle is shared by the view and its open
@@ -13,6 +14,9 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/format.h"
 #include "core/sourcefs.h"
@@ -44,49 +48,65 @@ struct Archive {
   }
 };
 
+// Every entry and folder of the view is one node; a folder knows its
+// children by name only, so the tree costs memory in proportion to the total
+// length of the names, however deep they go.
 struct Node {
   bool isDir = false;
   int64_t size = 0;
   int64_t modTime = 0;
-  zip_uint64_t index = 0;             // files only
-  std::vector<std::string> children;  // folders only; sorted once built
+  zip_uint64_t index = 0;  // files only
+  std::map<std::string, uint32_t, std::less<>> children;  // folders only; by name
 };
 
-// Turns an entry name into a path of the view. Backslashes count as
-// separators (archives made on Windows use them); empty and "." elements are
-// dropped. Names that are absolute, carry a drive letter or climb with ".."
-// are refused: they must never reach anything. `dir` tells whether the name
-// ended in a separator.
-bool cleanEntryName(std::string name, std::string* out, bool* dir) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name.empty() || name[0] == '/') return false;
-  if (name.size() >= 2 && name[1] == ':') return false;
-  *dir = name.back() == '/';
-  std::string path;
+constexpr uint32_t kTop = 0;  // the node of "."
+
+// No file system stores a path longer than 4,096 bytes, and no card nests
+// folders anywhere near 64 levels deep: an entry beyond either is not part
+// of a card, and an archive holding one is refused as a whole rather than
+// shown without it.
+constexpr size_t kMaxNameBytes = 4096;
+constexpr size_t kMaxDepth = 64;
+
+enum class EntryName { Ok, Skip, TooLong, TooDeep };
+
+// Splits an entry name into the elements of its path in the view.
+// Backslashes count as separators (archives made on Windows use them); empty
+// and "." elements are dropped. Names that are absolute, carry a drive
+// letter or climb with ".." are skipped: they must never reach anything.
+// `dir` tells whether the name ended in a separator.
+EntryName splitEntryName(std::string_view name, std::vector<std::string_view>* elems,
+                         bool* dir) {
+  elems->clear();
+  if (name.size() > kMaxNameBytes) return EntryName::TooLong;
+  auto sep = [](char c) { return c == '/' || c == '\\'; };
+  if (name.empty() || sep(name[0])) return EntryName::Skip;
+  if (name.size() >= 2 && name[1] == ':') return EntryName::Skip;
+  *dir = sep(name.back());
   size_t start = 0;
   while (start <= name.size()) {
-    size_t slash = name.find('/', start);
-    if (slash == std::string::npos) slash = name.size();
-    std::string elem = name.substr(start, slash - start);
-    start = slash + 1;
+    size_t end = start;
+    while (end < name.size() && !sep(name[end])) end++;
+    std::string_view elem = name.substr(start, end - start);
+    start = end + 1;
     if (elem.empty() || elem == ".") continue;
-    if (elem == "..") return false;
-    if (!path.empty()) path += '/';
-    path += elem;
+    if (elem == "..") return EntryName::Skip;
+    if (elems->size() == kMaxDepth) return EntryName::TooDeep;
+    elems->push_back(elem);
   }
-  if (path.empty()) return false;
-  *out = std::move(path);
-  return true;
+  return elems->empty() ? EntryName::Skip : EntryName::Ok;
 }
 
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// The beginning of a refused name, enough to recognise it in a message.
+std::string nameStart(std::string_view name) {
+  constexpr size_t kShown = 48;
+  if (name.size() <= kShown) return quote(name);
+  return quote(name.substr(0, kShown)) + "…";
 }
 
-std::string parentOf(const std::string& path) {
+std::string baseName(std::string_view path) {
   size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 class ZipFile : public SourceFile {
@@ -126,7 +146,7 @@ class ZipFile : public SourceFile {
 
 class ZipFS : public SourceFS {
  public:
-  ZipFS(std::string path, std::shared_ptr<Archive> ar, std::map<std::string, Node> nodes)
+  ZipFS(std::string path, std::shared_ptr<Archive> ar, std::vector<Node> nodes)
       : path_(std::move(path)), ar_(std::move(ar)), nodes_(std::move(nodes)) {}
 
   // Without close() the archive stays open for files still being read; it
@@ -162,9 +182,8 @@ class ZipFS : public SourceFS {
     if (!(*node)->isDir) return Err(gofmt("%s: not a folder", dir));
     std::vector<FileInfo> out;
     out.reserve((*node)->children.size());
-    for (const std::string& name : (*node)->children) {
-      std::string child = joinSourcePath(dir, name);
-      out.push_back(infoOf(child, nodes_.at(child)));
+    for (const auto& [name, child] : (*node)->children) {
+      out.push_back(infoOf(name, nodes_[child]));
     }
     return out;
   }
@@ -176,7 +195,7 @@ class ZipFS : public SourceFS {
   }
 
  private:
-  static FileInfo infoOf(const std::string& path, const Node& n) {
+  static FileInfo infoOf(std::string_view path, const Node& n) {
     FileInfo fi;
     fi.Name = path == "." ? "." : baseName(path);
     fi.IsDir = n.isDir;
@@ -188,27 +207,43 @@ class ZipFS : public SourceFS {
   Result<const Node*> find(std::string_view path) const {
     if (ar_->closed) return Err(gofmt("%s: source is closed", path));
     if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
-    auto it = nodes_.find(std::string(path));
-    if (it == nodes_.end()) return Err(gofmt("%s: file does not exist", path));
-    return &it->second;
+    uint32_t at = kTop;
+    if (path != ".") {
+      size_t start = 0;
+      while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        const auto& children = nodes_[at].children;
+        auto it = children.find(path.substr(start, slash - start));
+        if (it == children.end()) return Err(gofmt("%s: file does not exist", path));
+        at = it->second;
+        start = slash + 1;
+      }
+    }
+    return &nodes_[at];
   }
 
   std::string path_;
   std::shared_ptr<Archive> ar_;
-  const std::map<std::string, Node> nodes_;  // by path; "." is the top
+  const std::vector<Node> nodes_;  // kTop is "."
 };
 
-// Makes sure every folder on the way to `path` exists. A file standing where
-// a folder is needed gives way to the folder.
-void addFolders(std::map<std::string, Node>& nodes, const std::string& path) {
-  std::string p = path;
-  while (p != ".") {
-    Node& n = nodes[p];
-    if (n.isDir) return;  // this one and its parents exist already
-    n = Node{};
-    n.isDir = true;
-    p = parentOf(p);
+// The node of the child `name` of folder `parent`, made when missing. A
+// file standing where a folder is needed gives way to the folder.
+uint32_t folderChild(std::vector<Node>& nodes, uint32_t parent, std::string_view name) {
+  auto it = nodes[parent].children.find(name);
+  if (it != nodes[parent].children.end()) {
+    Node& n = nodes[it->second];
+    if (!n.isDir) {
+      n = Node{};
+      n.isDir = true;
+    }
+    return it->second;
   }
+  const auto at = static_cast<uint32_t>(nodes.size());
+  nodes.emplace_back().isDir = true;
+  nodes[parent].children.emplace(std::string(name), at);
+  return at;
 }
 
 }  // namespace
@@ -230,17 +265,29 @@ Result<std::shared_ptr<SourceFS>> openZipFS(const std::string& zipPath) {
   std::map<std::string, int64_t> timeByName;  // fallback when the orders differ
   for (const auto& e : times) timeByName.emplace(e.rawName, e.modTimeNs);
 
-  std::map<std::string, Node> nodes;
-  nodes["."].isDir = true;
+  std::vector<Node> nodes(1);
+  nodes[kTop].isDir = true;
+  std::vector<std::string_view> elems;
   zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; i++) {
     auto idx = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, idx, 0, &st) != 0 || st.name == nullptr) continue;
-    std::string path;
+    const std::string_view name = st.name;
     bool dir = false;
-    if (!cleanEntryName(st.name, &path, &dir)) continue;
+    switch (splitEntryName(name, &elems, &dir)) {
+      case EntryName::Ok:
+        break;
+      case EntryName::Skip:
+        continue;
+      case EntryName::TooLong:
+        return Err(gofmt("%s: entry name of %d bytes is longer than the %d bytes a file system allows: %s",
+                         zipPath, name.size(), kMaxNameBytes, nameStart(name)));
+      case EntryName::TooDeep:
+        return Err(gofmt("%s: entry name is more than %d levels deep: %s", zipPath, kMaxDepth,
+                         nameStart(name)));
+    }
 
     int64_t mtime = 0;
     const char* raw = zip_get_name(za, idx, ZIP_FL_ENC_RAW);
@@ -252,27 +299,21 @@ Result<std::shared_ptr<SourceFS>> openZipFS(const std::string& zipPath) {
       }
     }
 
-    addFolders(nodes, parentOf(path));
+    uint32_t parent = kTop;
+    for (size_t e = 0; e + 1 < elems.size(); e++) parent = folderChild(nodes, parent, elems[e]);
     if (dir) {
-      addFolders(nodes, path);
-      nodes[path].modTime = mtime;
+      nodes[folderChild(nodes, parent, elems.back())].modTime = mtime;
       continue;
     }
-    auto [it, fresh] = nodes.try_emplace(path);
-    if (!fresh) continue;  // a folder of that name, or a duplicate: first wins
-    Node& n = it->second;
+    auto& siblings = nodes[parent].children;
+    if (siblings.contains(elems.back())) continue;  // a folder of that name, or a duplicate: first wins
+    const auto at = static_cast<uint32_t>(nodes.size());
+    siblings.emplace(std::string(elems.back()), at);
+    Node& n = nodes.emplace_back();
     n.index = idx;
     n.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0;
     n.modTime = mtime;
   }
-  // Link every node to its parent. The map's order is by full path, which
-  // is not the order of names within a folder ("a-b" sorts before "a/c"),
-  // so each folder's children are sorted by name afterwards.
-  for (auto& [path, n] : nodes) {
-    if (path == ".") continue;
-    nodes[parentOf(path)].children.push_back(baseName(path));
-  }
-  for (auto& [path, n] : nodes) std::sort(n.children.begin(), n.children.end());
 
   return std::shared_ptr<SourceFS>(
       std::make_shared<ZipFS>(zipPath, std::move(ar), std::move(nodes)));

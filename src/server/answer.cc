@@ -40,11 +40,15 @@ void httpErr(httplib::Response& res, std::string_view message, int status) {
   setBody(res, std::move(body), "application/json");
 }
 
+void setNoSniff(httplib::Response& res) {
+  if (!res.has_header("X-Content-Type-Options")) res.set_header("X-Content-Type-Options", "nosniff");
+}
+
 void plainErr(httplib::Response& res, std::string_view message, int status) {
   std::string body(message);
   body += '\n';
   res.status = status;
-  res.set_header("X-Content-Type-Options", "nosniff");
+  setNoSniff(res);
   setBody(res, std::move(body), "text/plain; charset=utf-8");
 }
 

@@ -33,6 +33,10 @@ inline void httpErr(httplib::Response& res, const Err& e, int status) {
   httpErr(res, e.message(), status);
 }
 
+// Tells the browser to take every answer as the type it is sent as, never
+// as a type guessed from its bytes. Once per answer, however often called.
+void setNoSniff(httplib::Response& res);
+
 // A plain-text error answer: "message\n", text/plain with nosniff.
 void plainErr(httplib::Response& res, std::string_view message, int status);
 

@@ -321,6 +321,7 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   // picks Brotli at its slowest setting: a night's curves would take minutes.
   // On the loopback compression gains nothing, so the program never offers it.
   const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+  setNoSniff(res);
   bool body = hasBody(req);
   if (!localOnly(req, res, routes_)) {
     if (body) closeAfter(req);

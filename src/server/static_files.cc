@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/answer.h"
 #include "server/embedded_files.h"
 
 namespace plm {
@@ -14,6 +15,16 @@ namespace {
 
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
 constexpr std::string_view kText = "text/plain; charset=utf-8";
+
+// The page runs only its own files: no inline or injected script, no
+// plug-ins, no other site's frames around it, forms and requests to this
+// program only. Inline styles stay allowed, since the views set positions
+// and colours through style attributes. Should anything from a card's data
+// ever slip past the views' escaping, the browser still refuses to run it.
+constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; "
+    "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 
 // Our own table rather than the system's: /etc/mime.types may be missing, and
 // the answers must not depend on the machine.
@@ -155,7 +166,6 @@ void redirect(httplib::Response& res, std::string_view prefix, std::string_view 
 
 void notFound(httplib::Response& res) {
   res.status = 404;
-  res.set_header("X-Content-Type-Options", "nosniff");
   res.set_content("404 page not found\n", std::string(kText));
 }
 
@@ -195,6 +205,8 @@ std::string_view staticContentType(std::string_view path, std::string_view data)
 void serveStatic(const httplib::Request& req, httplib::Response& res) {
   static const Tree tree(embeddedFiles());
   constexpr std::string_view kIndex = "index.html";
+  res.set_header("Content-Security-Policy", kPagePolicy);
+  setNoSniff(res);
 
   std::string rel;
   if (!cleanPath(req.path, &rel)) return notFound(res);

@@ -18,7 +18,10 @@ namespace plm {
 //    listing of its entries; without the "/" it is redirected to add it;
 //  - a file asked for with a trailing "/" is redirected to drop it;
 //  - anything else, and every path with a ".." segment, is 404.
-// No caching headers are set. Works for any method; HEAD gets the headers only.
+// No caching headers are set. Every answer carries the page's
+// Content-Security-Policy (only the program's own scripts, styles, fonts and
+// requests) and "X-Content-Type-Options: nosniff". Works for any method;
+// HEAD gets the headers only.
 void serveStatic(const httplib::Request& req, httplib::Response& res);
 
 // The Content-Type for a file: by its extension (case ignored) from a fixed

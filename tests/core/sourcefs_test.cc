@@ -387,6 +387,65 @@ TEST_F(ZipFSTest, DroppedViewKeepsOpenFilesReadable) {
   EXPECT_EQ(*rest, big_);
 }
 
+// `levels` times `elem` and a slash.
+std::string nested(int levels, const std::string& elem, char sep = '/') {
+  std::string s;
+  for (int i = 0; i < levels; i++) s += elem + sep;
+  return s;
+}
+
+// An entry name within the limits of a file system opens however deep; one
+// beyond them refuses the whole archive, naming the entry by its beginning.
+// (Deep names once cost the view memory with the square of their length.)
+TEST(ZipFSNames, LongAndDeepEntryNames) {
+  TempDir d;
+  // 15 folders of 255 bytes and a file name of 256: exactly 4,096 bytes.
+  const std::string longest = nested(15, std::string(255, 'l')) + std::string(256, 'f');
+  const std::string tooDeep = ": entry name is more than 64 levels deep: ";
+  const std::string tooLong = " bytes is longer than the 4096 bytes a file system allows: ";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string found;  // the path in the view; "" when refused
+    std::string error;  // after the archive's path
+  };
+  const Case cases[] = {
+      {"64 levels", nested(63, "d") + "f", nested(63, "d") + "f", ""},
+      {"64 levels and empty or . elements", "./" + nested(63, "d") + "/./f",
+       nested(63, "d") + "f", ""},
+      {"4,096 bytes", longest, longest, ""},
+      {"65 levels", nested(64, "d") + "f", "", tooDeep + "\"" + nested(24, "d") + "\"…"},
+      {"65 levels, Windows separators", nested(64, "d", '\\') + "f", "",
+       tooDeep + "\"" + nested(24, "d\\", '\\') + "\"…"},
+      {"4,097 bytes", longest + "f", "",
+       ": entry name of 4097" + tooLong + "\"" + std::string(48, 'l') + "\"…"},
+      {"4,000 levels", nested(4000, "b") + "f", "",
+       ": entry name of 8001" + tooLong + "\"" + nested(24, "b") + "\"…"},
+  };
+  for (const auto& c : cases) {
+    const std::string zip = d / "names.zip";
+    makeZip(zip, {{"SD/STR.edf", "str", false}, {c.name, "deep", true}});
+    auto fs = openSourceFS(zip);
+    if (c.found.empty()) {
+      ASSERT_FALSE(fs.ok()) << c.what;
+      EXPECT_EQ(fs.error(), zip + c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(fs.ok()) << c.what << ": " << fs.error();
+    auto content = (*fs)->readFile(c.found);
+    ASSERT_TRUE(content.ok()) << c.what << ": " << content.error();
+    EXPECT_EQ(*content, "deep") << c.what;
+    const std::string folder = c.found.substr(0, c.found.rfind('/'));
+    auto list = (*fs)->list(folder);
+    ASSERT_TRUE(list.ok()) << c.what << ": " << list.error();
+    EXPECT_EQ(names(*list), (std::vector<std::string>{c.found.substr(folder.size() + 1)}))
+        << c.what;
+    std::vector<std::string> walked = walkAll(**fs, ".");
+    EXPECT_EQ(walked.size(), 3 + std::count(c.found.begin(), c.found.end(), '/') + 1) << c.what;
+    EXPECT_EQ(walked.back(), c.found) << c.what;
+  }
+}
+
 TEST(OpenSourceFS, ChoosesByKind) {
   TempDir d;
   writeFile(d / "card/STR.edf", "x");

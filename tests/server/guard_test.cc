@@ -234,6 +234,28 @@ TEST_F(GuardTest, ErrorAnswersCarryOnlyTheContentType) {
   EXPECT_EQ(a.header("cache-control"), "");
 }
 
+// No answer is ever read as another type than the one it is sent as:
+// success, error, refusal and the fallback alike, with the header once.
+TEST_F(GuardTest, EveryAnswerForbidsTypeGuessing) {
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {buildRequest("GET", "/api/json", host().c_str()), 200},
+      {buildRequest("GET", "/api/export.csv", host().c_str()), 200},
+      {buildRequest("GET", "/api/err", host().c_str()), 404},
+      {buildRequest("GET", "/elsewhere", host().c_str()), 404},
+      {buildRequest("GET", "/api/quit", host().c_str()), 405},
+      {buildRequest("GET", "/api/json", "evil.com"), 403},
+  };
+  for (const auto& c : cases) {
+    auto a = rawRequest(port_, c.request);
+    EXPECT_EQ(a.status, c.status) << c.request;
+    EXPECT_EQ(a.headers.count("x-content-type-options"), 1u) << c.request;
+    EXPECT_EQ(a.header("x-content-type-options"), "nosniff") << c.request;
+  }
+}
+
 // A value JSON cannot hold must not become a 200 with an empty body.
 TEST_F(GuardTest, UnencodableValueIsAServerErrorNotAnEmptySuccess) {
   auto a = test::get(port_, "/api/nan");

@@ -2,6 +2,7 @@
 // process with its data folder in a temporary folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -198,6 +199,27 @@ TEST_F(ImportApiTest, FailedUploadsLeaveNothingBehind) {
       EXPECT_EQ(errorOf(a), c.error) << c.what;
     }
     EXPECT_FALSE(errorOf(a).empty()) << c.what;
+    expectNoImportLeft();
+  }
+  // An archive whose entry lies deeper than any card's files is refused as
+  // when it is opened from the disk.
+  {
+    std::string deep;
+    for (int i = 0; i < 65; i++) deep += "DATALOG/";
+    const std::string zip = dir_ / "deep.zip";
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const std::string& name : {std::string("STR.edf"), deep + "STR.edf"}) {
+      zip_source_t* src = zip_source_buffer(za, "x", 1, 0);
+      ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+    auto a = upload(port(), "application/zip", test::readFile(zip));
+    EXPECT_EQ(a.status, 400) << a.body;
+    EXPECT_TRUE(errorOf(a).ends_with("/upload.zip: entry name is more than 64 levels deep: "
+                                     "\"DATALOG/DATALOG/DATALOG/DATALOG/DATALOG/DATALOG/\"…"))
+        << errorOf(a);
     expectNoImportLeft();
   }
   EXPECT_EQ(json::parse(test::get(port(), "/api/state").body)["loaded"], false);

@@ -255,6 +255,32 @@ TEST_F(StaticFilesTest, UnknownAndEscapingPathsAreNotFound) {
   }
 }
 
+// The page, its files, listings, redirects and misses alike: a page that
+// reaches the browser by any of them runs under the same policy.
+TEST_F(StaticFilesTest, EveryAnswerCarriesThePolicyOnce) {
+  const std::string policy =
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' data:; font-src 'self'; connect-src 'self'; object-src 'none'; "
+      "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+  const struct {
+    const char* path;
+    int status;
+  } cases[] = {
+      {"/", 200},          {"/app.js", 200},  {"/vendor/uPlot.min.css", 200},
+      {"/vendor/", 200},   {"/index.html", 301}, {"/vendor", 301},
+      {"/nothing", 404},   {"/../index.html", 404},
+  };
+  for (const auto& c : cases) {
+    auto r = get(c.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.path;
+    EXPECT_EQ(r->get_header_value_count("Content-Security-Policy"), 1u) << c.path;
+    EXPECT_EQ(r->get_header_value("Content-Security-Policy"), policy) << c.path;
+    EXPECT_EQ(r->get_header_value_count("X-Content-Type-Options"), 1u) << c.path;
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+  }
+}
+
 TEST_F(StaticFilesTest, RedundantSegmentsStillFindTheFile) {
   auto r = get("/vendor//./uPlot.min.css");
   ASSERT_TRUE(r);

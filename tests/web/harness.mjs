@@ -142,7 +142,8 @@ export async function launchBrowser() {
   return {
     browser,
     // A page in a context of its own; `errors` collects the page's
-    // uncaught exceptions.
+    // uncaught exceptions, `violations` what the page's content security
+    // policy refused in any page of the context.
     async newPage() {
       const context = await browser.newContext({
         viewport: { width: 1440, height: 920 },
@@ -150,10 +151,21 @@ export async function launchBrowser() {
         // Far from UTC, so that a clock time read in local time shows.
         timezoneId: 'America/New_York',
       });
+      const violations = [];
+      // The browser reports a refusal on the console; the event tells what
+      // was refused and where, also for refusals the console leaves out.
+      context.on('console', (msg) => {
+        if (msg.text().includes('Content Security Policy')) violations.push(msg.text());
+      });
+      await context.addInitScript(() => {
+        document.addEventListener('securitypolicyviolation', (e) => {
+          console.error(`Content Security Policy violation: ${e.violatedDirective} blocked ${e.blockedURI || '(inline)'} at ${e.sourceFile}:${e.lineNumber}`);
+        });
+      });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(String(e)));
-      return { page, context, errors };
+      return { page, context, errors, violations };
     },
     async close() {
       try { await browser.close(); } catch (e) { /* already gone */ }
@@ -164,9 +176,10 @@ export async function launchBrowser() {
 // Runs fn(page) on a fresh page of its own context (`b` is what
 // launchBrowser returns). Options: lang (the stored language before the
 // first load), pageErrors (false: uncaught exceptions of the page are not
-// checked), message (for the failed check).
+// checked), message (for the failed check). Anything the page's content
+// security policy refused fails the test in any case.
 export async function withPage(b, fn, { lang, pageErrors = true, message = 'uncaught errors in the page' } = {}) {
-  const { page, context, errors } = await b.newPage();
+  const { page, context, errors, violations } = await b.newPage();
   try {
     if (lang) {
       await page.addInitScript((l) => {
@@ -175,6 +188,7 @@ export async function withPage(b, fn, { lang, pageErrors = true, message = 'unca
     }
     await fn(page);
     if (pageErrors) assert.deepEqual(errors, [], message);
+    assert.deepEqual(violations, [], 'content security policy violations');
   } finally {
     // A route that forwards a polling request may still be waiting for the
     // program's answer: it must not outlive the page. A page the test
