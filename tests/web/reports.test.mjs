@@ -540,6 +540,11 @@ function expected(days) {
   const ahi = wmean(used.filter((d) => d.ahi >= 0), (d) => d.ahi);
   const leak = wmean(used, (d) => med(d, 'leak'));
   const press = wmean(used, (d) => med(d, 'press'));
+  // The pressure is named by the modes of the nights: one pressure for CPAP
+  // and APAP, IPAP for bilevel modes, both names when the period has both.
+  const kinds = new Set(days.map((d) => (['CPAP', 'AutoSet', 'AutoSet for Her'].includes(d.mode) ? 1
+    : ['S', 'ST', 'VAuto', 'ASV', 'ASV Auto', 'iVAPS', 'PAC'].includes(d.mode) ? 2 : 0)).filter((k) => k));
+  const pressName = kinds.size !== 1 ? 'Druck / IPAP' : kinds.has(1) ? 'Druck' : 'IPAP';
   return {
     raw: { cal, used: used.length, comp, ahi, leak, press },
     rows: {
@@ -548,7 +553,7 @@ function expected(days) {
       'Nächte ≥ 4 h': `${comp} / ${cal} = ${de((100 * comp) / cal, 1)} %`,
       'AHI (stundengewichtet)': ahi === null ? '—' : `${de(ahi, 2)} /h`,
       'Leckage Median': leak === null ? '—' : `${de(leak, 1)} L/min`,
-      'Druck / IPAP Median': press === null ? '—' : `${de(press, 1)} cmH₂O`,
+      [`${pressName} Median`]: press === null ? '—' : `${de(press, 1)} cmH₂O`,
     },
   };
 }
