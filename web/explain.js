@@ -726,6 +726,26 @@
           pat: [],
         },
       },
+      check: {
+        de: {
+          t: 'Abweichung von den Tageswerten des Geräts',
+          what: 'Pellumor vergleicht jede Nacht, die es aus den Sitzungsdateien der Karte berechnet, mit den Tageswerten, die das Gerät selbst in STR.edf speichert. Ein Hinweis erscheint, wenn die Nutzung aus den Sitzungen und die Nutzung laut Gerät um mehr als 10 Minuten auseinanderliegen, oder wenn zu einer Nacht die Ereignisdatei (EVE) fehlt, obwohl das Gerät Ereignisse gezählt hat.',
+          how: 'Der Hinweis nennt beide Werte. Sind es weniger Stunden auf der Karte, fehlen dort meist Aufzeichnungen, etwa weil die Karte während der Nacht nicht im Gerät steckte; mehr Stunden entstehen, wenn Sitzungen einer anderen Nacht zugeordnet sind. Ohne Ereignisdatei kann Pellumor keine Ereignisse zählen: Die AHI-Kachel zeigt dann den AHI laut Gerät, mit dem Zeichen „Gerät“.',
+          pat: [],
+        },
+        en: {
+          t: 'Differs from the device\'s daily values',
+          what: 'Pellumor compares every night that it computes from the card\'s session files with the daily values that the device itself stores in STR.edf. A notice appears when the usage from the sessions and the usage according to the device are more than 10 minutes apart, or when a night has no event file (EVE) although the device counted events.',
+          how: 'The notice gives both values. Fewer hours on the card usually mean that recordings are missing there, for example because the card was not in the device during the night; more hours come from sessions that were assigned to another night. Without an event file Pellumor cannot count events: the AHI tile then shows the AHI according to the device, marked "device".',
+          pat: [],
+        },
+        fa: {
+          t: 'ناهمخوانی با مقادیر روزانهٔ دستگاه',
+          what: 'Pellumor هر شبی را که از فایل‌های جلسهٔ کارت محاسبه می‌کند با مقادیر روزانه‌ای می‌سنجد که خود دستگاه در STR.edf ذخیره می‌کند. اگر مدت استفاده بر پایهٔ جلسه‌ها و مدت استفاده به گزارش دستگاه بیش از 10 دقیقه با هم فرق داشته باشند، یا اگر فایل رویدادهای یک شب (EVE) وجود نداشته باشد در حالی که دستگاه رویدادهایی شمرده است، یادداشتی نشان داده می‌شود.',
+          how: 'یادداشت هر دو مقدار را نشان می‌دهد. ساعت‌های کمتر روی کارت معمولاً یعنی بخشی از ثبت‌ها روی کارت نیست، مثلاً چون کارت در طول شب در دستگاه نبوده است؛ ساعت‌های بیشتر از جلسه‌هایی می‌آید که به شب دیگری نسبت داده شده‌اند. بدون فایل رویدادها Pellumor نمی‌تواند رویدادها را بشمارد: در این حالت کاشی AHI مقدار AHI به گزارش دستگاه را با نشان «دستگاه» نشان می‌دهد.',
+          pat: [],
+        },
+      },
     },
 
     // Figure identifiers that a channel entry explains.

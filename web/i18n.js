@@ -93,6 +93,10 @@
       src_curve: 'Kurve',
       src_device_hint: 'Wert aus den Tageswerten des Geräts (STR.edf)',
       src_curve_hint: 'Wert von Pellumor aus der aufgezeichneten Kurve berechnet',
+      check_title: 'Abweichung von den Tageswerten des Geräts',
+      check_usage: 'Die Sitzungen auf der Karte ergeben {s} Nutzung, das Gerät hat {d} gezählt. Nutzung und Raten dieser Nacht beruhen auf den Sitzungen.',
+      check_noevents: 'Zu dieser Nacht gibt es keine Ereignisdatei (EVE), das Gerät hat aber Ereignisse gezählt. Die AHI-Kachel zeigt daher den AHI laut Gerät: {a}.',
+      epap_relief: 'EPAP (Entlastung)',
 
       usage: 'Nutzung',
       ahi: 'AHI',
@@ -259,6 +263,10 @@
       src_curve: 'curve',
       src_device_hint: 'Value from the device\'s daily values (STR.edf)',
       src_curve_hint: 'Value computed by Pellumor from the recorded curve',
+      check_title: 'Differs from the device\'s daily values',
+      check_usage: 'The sessions on the card add up to {s} of use; the device counted {d}. This night\'s usage and rates are based on the sessions.',
+      check_noevents: 'This night has no event file (EVE), yet the device counted events. The AHI tile therefore shows the AHI according to the device: {a}.',
+      epap_relief: 'EPAP (relief)',
 
       usage: 'Usage',
       ahi: 'AHI',
@@ -425,6 +433,10 @@
       src_curve: 'منحنی',
       src_device_hint: 'مقدار از مقادیر روزانهٔ دستگاه (STR.edf)',
       src_curve_hint: 'مقداری که Pellumor از منحنی ثبت‌شده محاسبه کرده است',
+      check_title: 'ناهمخوانی با مقادیر روزانهٔ دستگاه',
+      check_usage: 'جلسه‌های روی کارت روی هم {s} استفاده را نشان می‌دهند، ولی دستگاه {d} شمرده است. استفاده و نرخ‌های این شب بر پایهٔ همین جلسه‌ها است.',
+      check_noevents: 'برای این شب فایل رویدادها (EVE) وجود ندارد، ولی دستگاه رویدادهایی شمرده است. از این رو کاشی AHI مقدار AHI به گزارش دستگاه را نشان می‌دهد: {a}.',
+      epap_relief: 'EPAP (کاهش فشار بازدم)',
 
       usage: 'استفاده',
       ahi: 'AHI',

@@ -1067,10 +1067,67 @@
   // below the median cannot be real and shows as a dash.
   const upper = (v, med) => (num(v) && !(Number(v) < Number(med)) ? v : null);
 
-  function badge(summary, key) {
-    const src = isObj(summary.statSrc) ? summary.statSrc[key] : undefined;
+  function srcBadge(src) {
     if (src !== 'device' && src !== 'curve') return '';
     return ` <span class="srcb" title="${esc(t('src_' + src + '_hint'))}">${esc(t('src_' + src))}</span>`;
+  }
+
+  const badge = (summary, key) => srcBadge(isObj(summary.statSrc) ? summary.statSrc[key] : undefined);
+
+  // The findings of the night's comparison with the device's daily values
+  // that the page knows how to say, each with its values as numbers.
+  function checksOf(summary) {
+    const list = summary && Array.isArray(summary.checks) ? summary.checks : [];
+    return list.filter((c) => isObj(c) && ((c.k === 'usage' && num(c.sessions) && num(c.device)) ||
+      (c.k === 'noEvents' && num(c.deviceAhi))));
+  }
+
+  // The notice beside the tiles: one sentence per finding, with both values.
+  function checkNotice(summary) {
+    const found = checksOf(summary);
+    if (!found.length) return '';
+    const lines = found.map((c) => (c.k === 'usage'
+      ? t('check_usage', { s: bd(fmtH(c.sessions)), d: bd(fmtH(c.device)) })
+      : t('check_noevents', { a: bd(f1(c.deviceAhi, 2) + '/h') })));
+    return `<div class="nwarn ncheck" role="note" tabindex="0" data-xpl="check" data-checks="${esc(found.map((c) => c.k).join(' '))}">` +
+      '<span class="nwarn-i" aria-hidden="true">!</span><div>' +
+      `<b>${esc(t('check_title'))}</b>` + lines.map((l) => `<div>${esc(l)}</div>`).join('') + '</div></div>';
+  }
+
+  // Modes by how the device names its pressures: one therapy pressure,
+  // lowered during exhalation only by the expiratory relief, or two set
+  // pressures (bilevel and ventilation modes). The names are the mode names
+  // the program sends; an unknown mode gives null.
+  const ONE_PRESSURE = ['CPAP', 'AutoSet', 'AutoSet for Her'];
+  const TWO_PRESSURES = ['S', 'ST', 'VAuto', 'ASV', 'ASV Auto', 'iVAPS', 'PAC'];
+  function modeBilevel(mode) {
+    if (ONE_PRESSURE.includes(mode)) return false;
+    if (TWO_PRESSURES.includes(mode)) return true;
+    return null;
+  }
+
+  // The names of the two pressures of a night: by its mode, and for a night
+  // without a known mode by its medians (inspiratory and expiratory
+  // pressure more than 0.5 cmH2O apart).
+  function pressureNames(summary) {
+    let bilevel = modeBilevel(summary && summary.mode);
+    const known = bilevel !== null;
+    if (!known) {
+      const stats = summary && isObj(summary.stats) ? summary.stats : {};
+      bilevel = hasStat(stats.press) && hasStat(stats.epap) && Math.abs(Number(stats.press.med) - Number(stats.epap.med)) > 0.5;
+    }
+    return { known, bilevel, press: bilevel ? 'IPAP' : t('press'), epap: bilevel ? 'EPAP' : t('epap_relief') };
+  }
+
+  // The names for a list of nights: those of their mode when every night
+  // with a known mode has the same kind, else both at once.
+  function periodPressureNames(days) {
+    const kinds = new Set((days || []).map((d) => modeBilevel(d && d.mode)).filter((k) => k !== null));
+    if (kinds.size === 1) {
+      const bilevel = kinds.has(true);
+      return { bilevel, press: bilevel ? 'IPAP' : t('press'), epap: bilevel ? 'EPAP' : t('epap_relief') };
+    }
+    return { bilevel: null, press: t('press') + ' / IPAP', epap: 'EPAP' };
   }
 
   const unitHTML = (u) => (u ? `<small>${esc(u)}</small>` : '');
@@ -1096,11 +1153,18 @@
     if (num(summary.firstOn) && num(summary.lastOff)) sub = `<span class="num">${fmtHM(summary.firstOn)} → ${fmtHM(summary.lastOff)}</span>`;
     out.push(tile('usage', t('usage'), fmtH(summary.hours), '', sub));
 
-    const known = num(summary.ahi) && Number(summary.ahi) >= 0;
-    sub = '';
-    if (!sessionDay) sub = esc(t('device_ahi'));
-    else if (num(str.AHI)) sub = pair(t('device_ahi'), f1(str.AHI, 1));
-    out.push(tile('ahi', t('ahi'), known ? f1(summary.ahi, 2) : '—', known ? '/h' : '', sub));
+    // Without an event file the night's own count is no count at all: the
+    // device's index stands in, marked as the device's.
+    const noEvents = checksOf(summary).find((c) => c.k === 'noEvents');
+    if (noEvents) {
+      out.push(tile('ahi', t('ahi'), f1(noEvents.deviceAhi, 2), '/h', esc(t('device_ahi')) + srcBadge('device')));
+    } else {
+      const known = num(summary.ahi) && Number(summary.ahi) >= 0;
+      sub = '';
+      if (!sessionDay) sub = esc(t('device_ahi'));
+      else if (num(str.AHI)) sub = pair(t('device_ahi'), f1(str.AHI, 1));
+      out.push(tile('ahi', t('ahi'), known ? f1(summary.ahi, 2) : '—', known ? '/h' : '', sub));
+    }
 
     if (sessionDay) {
       const total = COUNTED.reduce((a, c) => a + (num(counts[c]) ? Number(counts[c]) : 0), 0);
@@ -1116,15 +1180,18 @@
       out.push(tile('leak95', t('leak95'), f1(upper(s.p95, s.med), 1), 'L/min', line));
     }
 
-    const bilevel = hasStat(stats.press) && hasStat(stats.epap) && Math.abs(Number(stats.press.med) - Number(stats.epap.med)) > 0.5;
+    // A known mode shows the expiratory pressure whenever it was recorded
+    // (for a CPAP or APAP as the relief); a night without one only when
+    // its medians make it a bilevel night.
+    const names = pressureNames(summary);
     if (hasStat(stats.press)) {
       const s = stats.press;
-      out.push(tile('press', bilevel ? 'IPAP' : t('press'), f1(s.med, 1), 'cmH2O',
+      out.push(tile('press', names.press, f1(s.med, 1), 'cmH2O',
         `${pair(t('p95'), f1(upper(s.p95, s.med), 1))} · ${pair(t('max'), f1(upper(s.max, s.med), 1))}${badge(summary, 'press')}`));
     }
-    if (bilevel) {
+    if (hasStat(stats.epap) && (names.known || names.bilevel)) {
       const s = stats.epap;
-      out.push(tile('epap', 'EPAP', f1(s.med, 1), 'cmH2O', pair(t('p95'), f1(upper(s.p95, s.med), 1)) + badge(summary, 'epap')));
+      out.push(tile('epap', names.epap, f1(s.med, 1), 'cmH2O', pair(t('p95'), f1(upper(s.p95, s.med), 1)) + badge(summary, 'epap')));
     }
     if (isObj(stats.spo2) && Number(stats.spo2.n) > 0) {
       const s = stats.spo2;
@@ -1306,14 +1373,15 @@
     }
     el.querySelector('.nsub').textContent = subs.join(' · ');
 
-    let h = tiles(summary);
+    let h = tiles(summary) + checkNotice(summary);
     if (!sessionDay) {
       h += `<div class="nwarn" role="note"><span class="nwarn-i" aria-hidden="true">!</span><div>${esc(t('str_only'))}` +
         (Number(summary.hours) > 0 ? '' : ` ${esc(t('no_usage'))}`) + '</div></div>';
     } else {
       h += chips(summary);
     }
-    const story = storyOf(summary);
+    // Without an event file the night's own index is no figure to narrate.
+    const story = storyOf(checksOf(summary).some((c) => c.k === 'noEvents') ? { ...summary, ahi: -1 } : summary);
     if (story) h += story;
     if (detail.channels.length) {
       h += `<div class="card ncharts"><div class="nc-head"><h3>${esc(t('curves'))}</h3><div class="nc-tools noprint">` +
@@ -1367,6 +1435,15 @@
       };
       for (const type of ['click', 'dblclick', 'contextmenu']) tl.addEventListener(type, open, { signal });
       tl.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') open(atElement(e, tl)); }, { signal });
+    });
+    // The notice of the comparison with the device explains itself like a tile.
+    body.querySelectorAll('.ncheck').forEach((nc) => {
+      const open = (e) => {
+        if (e.type === 'contextmenu') e.preventDefault();
+        explain('kpi', 'check', e.clientX, e.clientY);
+      };
+      for (const type of ['click', 'contextmenu']) nc.addEventListener(type, open, { signal });
+      nc.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') open(atElement(e, nc)); }, { signal });
     });
     body.querySelectorAll('.nchip').forEach((c) => {
       const open = (e) => {
@@ -1438,5 +1515,8 @@
     draw: (el, date, life) => renderDaily(el, date, life),
   });
 
-  expose({ renderDaily, chanTitle, buildDayCharts, zoomAll, zoomBy, panBy, clampRange, addBookmark });
+  expose({
+    renderDaily, chanTitle, buildDayCharts, zoomAll, zoomBy, panBy, clampRange, addBookmark, checksOf,
+    pressureNames, periodPressureNames,
+  });
 })();

@@ -208,10 +208,12 @@
     }
 
     if (usedOrSession.some((d) => stat(d, 'press') || stat(d, 'epap'))) {
+      // The pressures are named by the nights' modes.
+      const pn = periodPressureNames(usedOrSession);
       const lines = [
-        { label: 'IPAP / P 95%', color: '--c-press', line: true, get: (d) => statVal(d, 'press', 'p95') },
-        { label: 'IPAP / P ' + t('median'), color: '--c-mask', line: true, get: (d) => statVal(d, 'press', 'med') },
-        { label: 'EPAP ' + t('median'), color: '--c-epap', line: true, get: (d) => statVal(d, 'epap', 'med') },
+        { label: pn.press + ' 95%', color: '--c-press', line: true, get: (d) => statVal(d, 'press', 'p95') },
+        { label: pn.press + ' ' + t('median'), color: '--c-mask', line: true, get: (d) => statVal(d, 'press', 'med') },
+        { label: pn.epap + ' ' + t('median'), color: '--c-epap', line: true, get: (d) => statVal(d, 'epap', 'med') },
       ];
       let lo = Infinity;
       let hi = -Infinity;
@@ -382,6 +384,9 @@
   }
 
   function statRows() {
+    // One label for every column: the pressures named by the modes of all
+    // loaded nights.
+    const pn = periodPressureNames(S.days);
     const d2 = (k) => (p) => f1(p[k], 2);
     const d1 = (k) => (p) => f1(p[k], 1);
     return [
@@ -394,9 +399,9 @@
       [t('med_ahi'), d2('medAhi')],
       ['OAI', d2('oai')], ['CAI', d2('cai')], ['HI', d2('hi')], ['UAI', d2('uai')], ['RERA/h', d2('rera')],
       [t('press') + ' · ' + t('leak95')],
-      ['IPAP / P ' + t('median'), d1('pressMed')],
-      ['IPAP / P 95%', d1('pressP95')],
-      ['EPAP ' + t('median'), d1('epapMed')],
+      [pn.press + ' ' + t('median'), d1('pressMed')],
+      [pn.press + ' 95%', d1('pressP95')],
+      [pn.epap + ' ' + t('median'), d1('epapMed')],
       [t('leak95') + ' (L/min)', d1('leakP95')],
       [t('st_leak_med'), d1('leakMed')],
       [t('st_respiration')],

@@ -77,11 +77,11 @@
       k_leak_p95: 'Leckage 95. Perzentil',
       k_leak_max: 'Höchstes nächtliches 95. Perzentil',
       k_leak_over: 'Zeit über der Zählgrenze {l} L/min',
-      k_p_med: 'Druck / IPAP Median',
-      k_p_p95: 'Druck / IPAP 95. Perzentil',
-      k_p_max: 'Druck / IPAP Maximum',
-      k_e_med: 'EPAP Median',
-      k_e_p95: 'EPAP 95. Perzentil',
+      k_p_med: '{p} Median',
+      k_p_p95: '{p} 95. Perzentil',
+      k_p_max: '{p} Maximum',
+      k_e_med: '{e} Median',
+      k_e_p95: '{e} 95. Perzentil',
       k_rr: 'Atemfrequenz (Median)',
       k_vt: 'Atemzugvolumen (Median)',
       k_mv: 'Atemminutenvolumen (Median)',
@@ -92,6 +92,9 @@
       q_detail: 'Nächte mit Detaildaten (DATALOG)',
       q_str: 'Nächte nur mit Tageswerten (STR.edf)',
       q_warn: 'Hinweise beim Einlesen',
+      q_checks: 'Nächte mit Abweichung von den Tageswerten des Geräts',
+      q_usage: 'Nutzung {s}, laut Gerät {d}',
+      q_noev: 'keine Ereignisdatei, AHI laut Gerät {a}',
       th_date: 'Datum',
       th_h: 'Nutzung',
       th_ahi: 'AHI',
@@ -182,11 +185,11 @@
       k_leak_p95: 'Leak 95th percentile',
       k_leak_max: 'Highest nightly 95th percentile',
       k_leak_over: 'Time above the counting limit of {l} L/min',
-      k_p_med: 'Pressure / IPAP median',
-      k_p_p95: 'Pressure / IPAP 95th percentile',
-      k_p_max: 'Pressure / IPAP maximum',
-      k_e_med: 'EPAP median',
-      k_e_p95: 'EPAP 95th percentile',
+      k_p_med: '{p} median',
+      k_p_p95: '{p} 95th percentile',
+      k_p_max: '{p} maximum',
+      k_e_med: '{e} median',
+      k_e_p95: '{e} 95th percentile',
       k_rr: 'Respiratory rate (median)',
       k_vt: 'Tidal volume (median)',
       k_mv: 'Minute ventilation (median)',
@@ -197,6 +200,9 @@
       q_detail: 'Nights with detail data (DATALOG)',
       q_str: 'Nights with daily values only (STR.edf)',
       q_warn: 'Notes from reading the data',
+      q_checks: 'Nights that differ from the device\'s daily values',
+      q_usage: 'usage {s}, according to the device {d}',
+      q_noev: 'no event file, AHI according to the device {a}',
       th_date: 'Date',
       th_h: 'Usage',
       th_ahi: 'AHI',
@@ -287,11 +293,11 @@
       k_leak_p95: 'صدک 95 نشتی',
       k_leak_max: 'بیشترین صدک 95 شبانه',
       k_leak_over: 'زمان بالاتر از حد شمارش \u2066{l} L/min\u2069',
-      k_p_med: 'میانهٔ فشار / IPAP',
-      k_p_p95: 'صدک 95 فشار / IPAP',
-      k_p_max: 'بیشینهٔ فشار / IPAP',
-      k_e_med: 'میانهٔ EPAP',
-      k_e_p95: 'صدک 95 EPAP',
+      k_p_med: 'میانهٔ {p}',
+      k_p_p95: 'صدک 95 {p}',
+      k_p_max: 'بیشینهٔ {p}',
+      k_e_med: 'میانهٔ {e}',
+      k_e_p95: 'صدک 95 {e}',
       k_rr: 'تعداد تنفس (میانه)',
       k_vt: 'حجم جاری (میانه)',
       k_mv: 'تهویهٔ دقیقه‌ای (میانه)',
@@ -302,6 +308,9 @@
       q_detail: 'شب‌های دارای دادهٔ جزئی (DATALOG)',
       q_str: 'شب‌هایی فقط با مقادیر روزانه (STR.edf)',
       q_warn: 'پیام‌های هنگام خواندن داده‌ها',
+      q_checks: 'شب‌های ناهمخوان با مقادیر روزانهٔ دستگاه',
+      q_usage: 'استفاده {s}، به گزارش دستگاه {d}',
+      q_noev: 'بدون فایل رویدادها، AHI به گزارش دستگاه {a}',
       th_date: 'تاریخ',
       th_h: 'استفاده',
       th_ahi: 'AHI',
@@ -666,7 +675,14 @@
   const row = (label, value, bold) => `<tr><th scope="row">${esc(label)}</th>` +
     `<td class="num">${bold ? `<b>${esc(value)}</b>` : esc(value)}</td></tr>`;
 
-  function figureSections(a) {
+  // The names of the pressures in the labels, by the modes of the nights.
+  function pressureVars(days) {
+    const pn = periodPressureNames(days);
+    return { p: pn.press, e: pn.epap };
+  }
+
+  function figureSections(a, days) {
+    const pv = pressureVars(days);
     const perH = (v) => fmtVal(v, 2, '/h');
     const lpm = (v) => fmtVal(v, 1, 'L/min');
     const cm = (v) => fmtVal(v, 1, 'cmH₂O');
@@ -701,11 +717,11 @@
       row(rt('k_leak_max'), lpm(a.leakMax)),
       row(rt('k_leak_over', { l: leakLimit() }), fmtVal(a.leakOver, 1, '%')),
     ], 'rs-leak') + section(rt('s_press'), [
-      row(rt('k_p_med'), cm(a.pMed)),
-      row(rt('k_p_p95'), cm(a.pP95)),
-      row(rt('k_p_max'), cm(a.pMax)),
-      row(rt('k_e_med'), cm(a.eMed)),
-      row(rt('k_e_p95'), cm(a.eP95)),
+      row(rt('k_p_med', pv), cm(a.pMed)),
+      row(rt('k_p_p95', pv), cm(a.pP95)),
+      row(rt('k_p_max', pv), cm(a.pMax)),
+      row(rt('k_e_med', pv), cm(a.eMed)),
+      row(rt('k_e_p95', pv), cm(a.eP95)),
     ], 'rs-press') + section(rt('s_resp'), [
       row(rt('k_rr'), fmtVal(a.rr, 1, '/min')),
       row(rt('k_vt'), fmtVal(a.vt, 0, 'mL')),
@@ -759,11 +775,21 @@
       `<table class="tbl">${rows.join('')}</table></section>`;
   }
 
-  function qualitySection(a) {
+  // The nights whose own figures the device's daily values contradict,
+  // counted and listed by date with what differs.
+  function qualitySection(a, p) {
     const warnings = S.state && Array.isArray(S.state.warnings) ? S.state.warnings.length : 0;
+    const found = p.days.map((d) => ({ date: d.date, checks: checksOf(d) })).filter((x) => x.checks.length);
+    const say = (c) => (c.k === 'usage'
+      ? rt('q_usage', { s: bd(hm(c.sessions)), d: bd(hm(c.device)) })
+      : rt('q_noev', { a: bd(f1(c.deviceAhi, 2) + '/h') }));
+    const list = found.map((x) => `<tr class="rpcheck" data-date="${esc(x.date)}"><td colspan="2">` +
+      `<a class="num" href="#/daily/${esc(x.date)}">${esc(x.date)}</a> ${esc(x.checks.map(say).join(' · '))}</td></tr>`);
     return section(rt('s_quality'), [
       row(rt('q_detail'), String(a.nDet)),
       row(rt('q_str'), String(a.nStr)),
+      row(rt('q_checks'), String(found.length)),
+      ...list,
       row(rt('q_warn'), String(warnings)),
     ], 'rs-quality');
   }
@@ -801,8 +827,9 @@
     barChart(el, rt('k_leak_p95') + ' ' + bd('(L/min)'), days, [
       { label: rt('k_leak_p95'), color: '--c-leak', get: (d) => statVal(d, 'leak', 'p95') },
     ], Object.assign({ plugins: refPlugins('leak'), xpl: 'leak95' }, common));
-    barChart(el, rt('k_p_p95') + ' ' + bd('(cmH₂O)'), days, [
-      { label: rt('k_p_p95'), color: '--c-press', get: (d) => statVal(d, 'press', 'p95') },
+    const pv = pressureVars(days);
+    barChart(el, rt('k_p_p95', pv) + ' ' + bd('(cmH₂O)'), days, [
+      { label: rt('k_p_p95', pv), color: '--c-press', get: (d) => statVal(d, 'press', 'p95') },
     ], Object.assign({ yMin: 10, xpl: 'press' }, common));
   }
 
@@ -812,8 +839,8 @@
     const st = S.state || {};
     el.innerHTML = `<div class="rp rp-doctor">${reportHead(rt('nav_doctor'), p.choice)}` +
       reportHeader(rt('d_title'), rt('d_sub'), p, profile) +
-      `<div class="rpgrid">${figureSections(a)}</div>` +
-      `<div class="rpgrid">${deviceSection(p)}<div class="rpcol">${changesSection(p)}${qualitySection(a)}</div></div>` +
+      `<div class="rpgrid">${figureSections(a, p.days)}</div>` +
+      `<div class="rpgrid">${deviceSection(p)}<div class="rpcol">${changesSection(p)}${qualitySection(a, p)}</div></div>` +
       `<section class="rptrends"><h2>${esc(rt('s_trend'))}</h2><div class="rpcharts"></div></section>` +
       '<div class="rpnightbox"></div>' + methods() +
       footer(rt('d_foot'), `${ltr('Pellumor v' + dash(st.version))} · ${esc(MAKER.name)} · ` +

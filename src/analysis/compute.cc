@@ -15,9 +15,12 @@ namespace plm {
 
 namespace {
 
-// Usage that differs from the device's own figure by more than this many
-// hours is noted in the summary's checks.
-constexpr double kPlausibleHours = 0.25;
+// Usage from the sessions that differs from the device's own count of
+// minutes by more than this is a finding of the plausibility check. The
+// device counts whole minutes and its own way around pauses, so a few
+// minutes apart are ordinary; ten more mean that recordings are missing or
+// belong elsewhere.
+constexpr double kPlausibleMinutes = 10;
 // Leak above this (L/min) counts as high leak; saturation below this (%)
 // as low.
 constexpr double kHighLeak = 24;
@@ -35,12 +38,12 @@ int64_t wholeSeconds(double v) {
 // The STR.edf part of the summary. Values that are no finite number (a
 // damaged scale can overflow to infinity) are left out, so that neither
 // the figures taken from them nor the answers carrying them break.
-void fromSTR(const StrValues& rec, DaySummary& sum) {
+void fromSTR(const StrValues& rec, const std::string& model, DaySummary& sum) {
   for (const auto& [name, value] : rec) {
     if (name.starts_with("_") || !std::isfinite(value)) continue;
     sum.STR.emplace(name, value);
   }
-  if (auto m = sum.STR.find("Mode"); m != sum.STR.end()) sum.Mode = modeName(m->second);
+  if (auto m = sum.STR.find("Mode"); m != sum.STR.end()) sum.Mode = modeName(m->second, model);
   auto at = [&](const char* key) {
     auto it = rec.find(key);
     return it == rec.end() ? 0 : wholeSeconds(it->second);
@@ -87,15 +90,37 @@ void usage(const std::vector<Session>& sessions, DaySummary& sum, DayDetail* det
   sum.Hours = roundTo(3, unionSecs(sessions) / 3600);
 }
 
-void plausibility(DaySummary& sum) {
-  auto dur = sum.STR.find("Duration");
-  if (dur == sum.STR.end()) return;
-  const double device = dur->second / 60;
-  if (std::abs(sum.Hours - device) <= kPlausibleHours) return;
-  std::string msg = gofmt("%s: Nutzung aus Sitzungen %.2f h, laut Gerät (STR) %.2f h",
-                          sum.Date, sum.Hours, device);
-  logf("check: %s", msg);
-  sum.Checks.push_back(std::move(msg));
+// Whether the day's event files include one of kind EVE, the file that
+// holds the respiratory events (CSL files hold Cheyne-Stokes periods only).
+bool hasEventsFile(const std::vector<std::string>& files) {
+  for (const std::string& path : files) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < 4) continue;
+    if (asciiLower(std::string_view(path).substr(dot - 4, 4)) == "_eve") return true;
+  }
+  return false;
+}
+
+// Compares the night with the device's own daily values: its usage, and
+// whether the events that the device counted can be read at all. Each
+// finding goes into the summary, for the page to show beside the figures,
+// and into the log.
+void plausibility(const dayFiles& files, DaySummary& sum) {
+  // A negative duration is the device's mark of a day it kept no count for.
+  if (auto dur = sum.STR.find("Duration"); dur != sum.STR.end() && dur->second >= 0) {
+    if (std::abs(sum.Hours * 60 - dur->second) > kPlausibleMinutes) {
+      const double device = roundTo(3, dur->second / 60);
+      sum.Checks.push_back(Check{kCheckUsage, sum.Hours, device, 0});
+      logf("check: %s: usage from sessions %.2f h, from the device %.2f h", sum.Date, sum.Hours,
+           device);
+    }
+  }
+  auto ahi = sum.STR.find("AHI");
+  if (ahi != sum.STR.end() && ahi->second > 0 && !hasEventsFile(files.eve)) {
+    sum.Checks.push_back(Check{kCheckNoEvents, 0, 0, ahi->second});
+    logf("check: %s: no event file, while the device counted an AHI of %.2f", sum.Date,
+         ahi->second);
+  }
 }
 
 void indices(DaySummary& sum) {
@@ -168,7 +193,7 @@ DaySummary computeDay(const Store& store, const std::string& date, DayDetail* de
   DaySummary sum;
   sum.Date = date;
   const StrValues* rec = store.strDay(date);
-  if (rec) fromSTR(*rec, sum);
+  if (rec) fromSTR(*rec, store.Device.Model, sum);
 
   auto day = store.days.find(date);
   if (day == store.days.end() || day->second.sessions.empty()) {
@@ -180,7 +205,7 @@ DaySummary computeDay(const Store& store, const std::string& date, DayDetail* de
   sum.Source = "detail";
   sum.Sessions = static_cast<int>(sessions.size());
   usage(sessions, sum, detail);
-  if (rec) plausibility(sum);
+  if (rec) plausibility(day->second, sum);
 
   NightEvents ev = collectEvents(*store.FS, day->second.eve, sessions, detail != nullptr);
   if (!ev.err.empty()) sum.detailErr = ev.err;

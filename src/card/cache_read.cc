@@ -39,7 +39,7 @@ struct Scalar {
 };
 
 enum class Ctx {
-  Top, Days, Day, Sum, Counts, Numbers, Texts, Stats, Stat, Checks, Headers, Header, Skip
+  Top, Days, Day, Sum, Counts, Numbers, Texts, Stats, Stat, Checks, Check, Headers, Header, Skip
 };
 
 class CacheReader {
@@ -126,7 +126,13 @@ class CacheReader {
       case Ctx::Header:
         if (isHeaderKey(key_)) return false;
         return push(Ctx::Skip);
-      default:  // a value of a table of scalars, or an element of "checks"
+      case Ctx::Checks:
+        check_ = Check{};
+        return push(Ctx::Check);
+      case Ctx::Check:
+        if (isCheckKey(key_)) return false;
+        return push(Ctx::Skip);
+      default:  // a value of a table of scalars
         return false;
     }
   }
@@ -150,6 +156,9 @@ class CacheReader {
         break;
       case Ctx::Header:
         headers_[name_] = hdr_;
+        break;
+      case Ctx::Check:
+        sum_->Checks.push_back(std::move(check_));
         break;
       default:
         break;
@@ -179,6 +188,9 @@ class CacheReader {
       case Ctx::Header:
         if (isHeaderKey(key_)) return false;
         return push(Ctx::Skip);
+      case Ctx::Check:
+        if (isCheckKey(key_)) return false;
+        return push(Ctx::Skip);
       default:
         return false;
     }
@@ -203,6 +215,9 @@ class CacheReader {
   }
   static bool isHeaderKey(const std::string& k) {
     return k == "z" || k == "m" || k == "s" || k == "d";
+  }
+  static bool isCheckKey(const std::string& k) {
+    return k == "k" || k == "sessions" || k == "device" || k == "deviceAhi";
   }
   static bool isSumTable(const std::string& k) {
     return k == "counts" || k == "idx" || k == "str" || k == "statSrc" || k == "stats" ||
@@ -327,9 +342,22 @@ class CacheReader {
         return true;
       }
       case Ctx::Checks:
-        if (v.kind != Scalar::Str) return false;
-        sum_->Checks.push_back(*v.s);
+        return false;  // each finding is an object
+      case Ctx::Check: {
+        if (key_ == "k") {
+          if (v.kind != Scalar::Str) return false;
+          check_.Kind = *v.s;
+          return true;
+        }
+        double* field = key_ == "sessions"    ? &check_.Sessions
+                        : key_ == "device"    ? &check_.Device
+                        : key_ == "deviceAhi" ? &check_.DeviceAHI
+                                              : nullptr;
+        if (field == nullptr) return true;  // an unknown key
+        if (!v.isNumber()) return false;
+        *field = v.number();
         return true;
+      }
       case Ctx::Header:
         if (key_ == "z") return headerInt(v, hdr_.Size);
         if (key_ == "m") return headerInt(v, hdr_.MTime);
@@ -354,6 +382,7 @@ class CacheReader {
   std::map<std::string, double>* numbers_ = nullptr;
   std::map<std::string, Stat>* stats_ = nullptr;
   Stat stat_;
+  Check check_;
   hdrEntry hdr_;
 };
 

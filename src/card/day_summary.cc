@@ -2,6 +2,18 @@
 
 namespace plm {
 
+void Check::toJSON(JsonWriter& w) const {
+  w.beginObject();
+  w.field("k", Kind);
+  if (Kind == kCheckUsage) {
+    w.field("sessions", Sessions);
+    w.field("device", Device);
+  } else if (Kind == kCheckNoEvents) {
+    w.field("deviceAhi", DeviceAHI);
+  }
+  w.endObject();
+}
+
 void DaySummary::toJSON(JsonWriter& w) const {
   w.beginObject();
   w.field("date", Date);

@@ -15,6 +15,27 @@
 
 namespace plm {
 
+// A finding of the plausibility check: the night's own figures and the
+// device's daily values of the same night disagree, so that the page can
+// say so beside the figures it shows. Written as {"k": kind, ...} with the
+// values of its kind only.
+struct Check {
+  // "usage": the sessions add up to Sessions hours ("sessions") while the
+  // device counted Device hours of use ("device").
+  // "noEvents": the night has no event file although the device counted
+  // events; DeviceAHI ("deviceAhi") is the device's own index.
+  std::string Kind;  // "k"
+  double Sessions = 0;
+  double Device = 0;
+  double DeviceAHI = 0;
+
+  bool operator==(const Check&) const = default;
+  void toJSON(JsonWriter& w) const;
+};
+
+inline constexpr const char* kCheckUsage = "usage";
+inline constexpr const char* kCheckNoEvents = "noEvents";
+
 struct DaySummary {
   std::string Date;    // "date", therapy day "YYYY-MM-DD"
   int Sessions = 0;    // "sessions"; 0 when only STR.edf knows the day
@@ -46,7 +67,7 @@ struct DaySummary {
   // "curveStats": the curve figures of the keys whose Stats came from the
   // device; left out when empty.
   std::map<std::string, Stat> CurveStats;
-  std::vector<std::string> Checks;  // "checks", plausibility notes; left out when empty
+  std::vector<Check> Checks;  // "checks", plausibility findings; left out when empty
 
   // Not written: the last error met while reading one of the day's files,
   // "" if none. A summary with such an error is never cached.

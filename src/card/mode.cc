@@ -7,16 +7,41 @@
 
 namespace plm {
 
-std::string modeName(double number) {
-  // Values come from 16-bit samples; the clamp only keeps a foreign caller's
-  // NaN or huge value from being undefined behaviour.
-  long long n;
+namespace {
+
+// Values come from 16-bit samples; the clamp only keeps a foreign caller's
+// NaN or huge value from being undefined behaviour.
+long long modeNumber(double number) {
   double r = std::round(number);
-  if (!(r >= -9.2e18 && r <= 9.2e18)) {
-    n = std::numeric_limits<long long>::min();
-  } else {
-    n = static_cast<long long>(r);
+  if (!(r >= -9.2e18 && r <= 9.2e18)) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(r);
+}
+
+// The model names itself "AirSense11AutoSet" in one place and "AirSense 11
+// AutoSet" in another: compared without spaces, underscores or case.
+bool airSense11(std::string_view model) {
+  std::string plain;
+  for (char c : model) {
+    if (c == ' ' || c == '_') continue;
+    plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
+  return plain.starts_with("airsense11");
+}
+
+}  // namespace
+
+std::string modeName(double number, std::string_view model) {
+  if (!airSense11(model)) return modeName(number);
+  const long long n = modeNumber(number);
+  switch (n) {
+    case 1: return "AutoSet";
+    case 3: return "CPAP";
+    default: return gofmt("Mode %d", n);
+  }
+}
+
+std::string modeName(double number) {
+  const long long n = modeNumber(number);
   switch (n) {
     case 0: return "CPAP";
     case 1: return "AutoSet";

@@ -5,10 +5,13 @@
 // of the same night are checked beside them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "analysis/summaries.h"
 #include "card/open.h"
 #include "core/sourcefs.h"
 #include "night_fixture.h"
+#include "support/tempdir.h"
 
 namespace plm {
 namespace {
@@ -144,6 +147,41 @@ INSTANTIATE_TEST_SUITE_P(Cards, RealCard, ::testing::ValuesIn(kNights),
                              if (ch == '-') ch = '_';
                            return name;
                          });
+
+// The AirSense 11 card with its night cut down, as a card pulled too early
+// leaves it: of the night's four sessions only the second (02:14) is
+// there, and no event file at all. The device's own daily values still
+// hold the whole night: 537 minutes of use and an AHI of 0.3.
+TEST(RealCardChecks, NightThatTheDevicesDailyValuesContradict) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const fs::path src = fs::path(anatest::cardsDir()) / "airsense11-autoset";
+  const fs::path dst = dir.path();
+  for (const char* f : {"STR.edf", "Identification.json"}) fs::copy_file(src / f, dst / f);
+  fs::create_directories(dst / "DATALOG/20241017");
+  for (const auto& e : fs::directory_iterator(src / "DATALOG/20241017")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("20241018_0214") && !name.ends_with("_EVE.edf"))
+      fs::copy_file(e.path(), dst / "DATALOG/20241017" / name);
+  }
+  auto store = openCard(dir.path());
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->summ.contains("2024-10-17"));
+  const DaySummary& s = *store->summ.at("2024-10-17");
+  EXPECT_EQ(s.Sessions, 1);
+  EXPECT_DOUBLE_EQ(s.Hours, 0.4);
+  EXPECT_EQ(toJSONText(s.Checks),
+            R"([{"k":"usage","sessions":0.4,"device":8.95},{"k":"noEvents","deviceAhi":0.3}])");
+  // The night's own figures stay its own.
+  EXPECT_TRUE(s.Counts.empty());
+  EXPECT_DOUBLE_EQ(s.AHI, 0);
+  EXPECT_EQ(s.Mode, "AutoSet");
+  // The days this card spent at a fixed pressure carry the mode number
+  // that the older devices give the bilevel mode S.
+  ASSERT_TRUE(store->summ.contains("2024-11-02"));
+  EXPECT_EQ(store->summ.at("2024-11-02")->Mode, "CPAP");
+  EXPECT_DOUBLE_EQ(store->summ.at("2024-11-02")->STR.at("Mode"), 3);
+}
 
 }  // namespace
 }  // namespace plm

@@ -126,22 +126,46 @@ TEST(ComputeDay, EventsCountOnlyWithinAMinuteOfASession) {
   EXPECT_EQ(d.Other, (std::vector<std::string>{"Apnoea", "Leak"}));
 }
 
-TEST(ComputeDay, PlausibilityCheckAgainstTheDevicesUsage) {
-  struct Case {
-    double durationMin;
-    bool noted;
-  } cases[] = {{370, false}, {360, true}, {384 + 14.4, false}, {384 + 15.6, true}};
+// The night against the device's own daily values: usage more than ten
+// minutes apart, and events that the device counted but no file holds.
+TEST(ComputeDay, PlausibilityFindingsAgainstTheDevicesDailyValues) {
+  const Check usage{kCheckUsage, 6.4, 6, 0};
+  const struct Case {
+    const char* what;
+    StrValues str;
+    std::vector<std::string> eve;
+    std::vector<Check> want;
+  } cases[] = {
+      {"no device record at all", {}, {}, {}},
+      {"9.6 minutes less on the device", {{"Duration", 374.4}}, {}, {}},
+      {"10.2 minutes less on the device", {{"Duration", 373.8}}, {},
+       {Check{kCheckUsage, 6.4, 6.23, 0}}},
+      {"24 minutes less on the device", {{"Duration", 360}}, {}, {usage}},
+      {"9.6 minutes more on the device", {{"Duration", 393.6}}, {}, {}},
+      {"10.2 minutes more on the device", {{"Duration", 394.2}}, {},
+       {Check{kCheckUsage, 6.4, 6.57, 0}}},
+      {"a day the device kept no count for", {{"Duration", -1}, {"AHI", -0.1}}, {}, {}},
+      {"events counted, no event file", {{"Duration", 384}, {"AHI", 0.6}}, {},
+       {Check{kCheckNoEvents, 0, 0, 0.6}}},
+      {"events counted, only a CSR file", {{"AHI", 0.6}}, {"DATALOG/d/x_CSL.edf"},
+       {Check{kCheckNoEvents, 0, 0, 0.6}}},
+      {"events counted and their file there", {{"AHI", 0.6}}, {"DATALOG/d/x_eve.edf"}, {}},
+      {"no event counted, no event file", {{"AHI", 0}}, {}, {}},
+      {"both at once", {{"Duration", 360}, {"AHI", 2.5}}, {},
+       {usage, Check{kCheckNoEvents, 0, 0, 2.5}}},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     NightStore n;
+    for (const std::string& path : c.eve) n.fs->add(path, eventFile(wall(2024, 3, 1, 22), {}));
     // 6.40 h of sessions.
-    n.day("2024-03-01", {session("a", wall(2024, 3, 1, 22), wall(2024, 3, 2, 4, 24))});
-    n.str("2024-03-01", {{"Duration", c.durationMin}});
+    n.day("2024-03-01", {session("a", wall(2024, 3, 1, 22), wall(2024, 3, 2, 4, 24))}, c.eve);
+    if (!c.str.empty()) n.str("2024-03-01", c.str);
     DaySummary s = computeDay(*n.store, "2024-03-01");
-    ASSERT_EQ(s.Checks.size(), c.noted ? 1u : 0u) << c.durationMin;
-    if (c.durationMin == 360) {
-      EXPECT_EQ(s.Checks[0],
-                "2024-03-01: Nutzung aus Sitzungen 6.40 h, laut Ger\xC3\xA4t (STR) 6.00 h");
-    }
+    EXPECT_EQ(s.Checks, c.want);
+    // The figures themselves stay the night's own.
+    EXPECT_DOUBLE_EQ(s.Hours, 6.4);
+    EXPECT_DOUBLE_EQ(s.AHI, 0);
   }
 }
 

@@ -212,7 +212,8 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
   s.LastOff = 1709359200;
   s.StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s.CurveStats["leak"] = Stat{0.5, 1, 2, 0, 0.7, 10};
-  s.Checks.push_back("x");
+  s.Checks.push_back(Check{kCheckUsage, 7.25, 8.5, 0});
+  s.Checks.push_back(Check{kCheckNoEvents, 0, 0, 0.4});
   s.detailErr = "never written";
   EXPECT_EQ(json(s),
             R"({"date":"2024-03-01","sessions":2,"hours":7.25,"counts":{"OA":3},"ahi":-1,)"
@@ -220,7 +221,8 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
             R"("mean":1.5,"n":10}},"csrMin":2.5,"source":"detail","str":{"AHI":0.4},)"
             R"("mode":"AutoSet","firstOn":1709330400,"lastOff":1709359200,)"
             R"("statSrc":{"leak":"device"},"curveStats":{"leak":{"med":0.5,"p95":1,"max":2,)"
-            R"("min":0,"mean":0.7,"n":10}},"checks":["x"]})");
+            R"("min":0,"mean":0.7,"n":10}},"checks":[{"k":"usage","sessions":7.25,"device":8.5},)"
+            R"({"k":"noEvents","deviceAhi":0.4}]})");
 
   // What the cache keeps reads back, through the cache file's own writer
   // and reader, to the same summary, private field aside.

@@ -104,7 +104,7 @@ std::shared_ptr<DaySummary> sampleSummary(const std::string& date) {
   s->LastOff = 1709356800;
   s->StatSrc = std::map<std::string, std::string>{{"leak", "device"}};
   s->CurveStats = {{"leak", Stat{6.9, 22, 31, 0, 8.1, 1200}}};
-  s->Checks = {"2024-03-01: Nutzung"};
+  s->Checks = {Check{kCheckUsage, 0.567, 1.533, 0}, Check{kCheckNoEvents, 0, 0, 0.6}};
   return s;
 }
 
@@ -170,7 +170,7 @@ TEST_F(CacheTest, RoundTrip) {
                       "\"d\":3600.5}}"),
             std::string::npos)
       << text;
-  const std::string tail = "}},\"ver\":\"0.4.5-2\"}";
+  const std::string tail = "}},\"ver\":\"0.4.5-3\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos);
 
@@ -230,7 +230,7 @@ TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
 TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   const std::string good =
       R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
-      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})";
+      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})";
   const struct {
     const char* what;
     std::string text;
@@ -243,26 +243,33 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
       // The version before "statSrc" was kept as {} for a record without
       // statistics: its summaries would answer without it.
       {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
+      // The version whose checks were sentences in one language: the page
+      // could neither translate nor count them.
+      {"version 0.4.5-2", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
       {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
       {"header of the wrong type",
-       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
-      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
+      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
       // One bad day discards the good header beside it too.
       {"bad summary",
        R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
-       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
-      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-2\"}"},
-      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-2"})"},
-      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-2"})"},
+       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
+      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-3\"}"},
+      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-3"})"},
+      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-3"})"},
       {"a statistic of the wrong type",
-       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-2"})"},
-      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-2"})"},
-      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-2"})"},
-      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-2"})"},
-      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-2"})"},
-      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-2"})"},
-      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-2"})"},
-      {"version as an object", R"({"ver":{"v":"0.4.5-2"}})"},
+       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-3"})"},
+      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-3"})"},
+      {"a check that is a text", R"({"days":{"d":{"sum":{"checks":[{},"a"]}}},"ver":"0.4.5-3"})"},
+      {"a check's kind that is no text",
+       R"({"days":{"d":{"sum":{"checks":[{"k":1}]}}},"ver":"0.4.5-3"})"},
+      {"a check's value that is no number",
+       R"({"days":{"d":{"sum":{"checks":[{"k":"usage","device":"1.5"}]}}},"ver":"0.4.5-3"})"},
+      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-3"})"},
+      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-3"})"},
+      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-3"})"},
+      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-3"})"},
+      {"version as an object", R"({"ver":{"v":"0.4.5-3"}})"},
   };
   {
     test::writeFile(cacheFile("7"), good);
@@ -324,9 +331,10 @@ TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
       R"("sum":{"date":"2024-03-01","sessions":2,"hours":7.5,"future":{"k":[[],{}]},)"
       R"("counts":{"OA":3,"H":1},"ahi":0.53,"idx":null,"stats":{"leak":{"med":1.5,"p95":9,)"
       R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
-      R"("curveStats":null,"checks":["c1","c2"],"firstOn":1709330400,"lastOff":1709360400}},)"
+      R"("curveStats":null,"checks":[{"k":"usage","sessions":0.567,"device":1.533,"why":[{}]},)"
+      R"({"k":"noEvents","deviceAhi":0.6,"sessions":2}],"firstOn":1709330400,"lastOff":1709360400}},)"
       R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
-      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-2"})");
+      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-3"})");
   auto c = loadCache("8");
   ASSERT_EQ(c->dayCount(), 2u);
   ASSERT_EQ(c->headerCount(), 1u);
@@ -340,7 +348,8 @@ TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
             R"({"date":"2024-03-01","sessions":2,"hours":7.5,"counts":{"H":1,"OA":3},"ahi":0.53,)"
             R"("idx":{},"stats":{"leak":{"med":1.5,"p95":9,"max":20,"min":0,"mean":2.25,"n":100}},)"
             R"("csrMin":0,"source":"","str":{"x":1},"firstOn":1709330400,"lastOff":1709360400,)"
-            R"("statSrc":{"leak":"curve"},"checks":["c1","c2"]})");
+            R"("statSrc":{"leak":"curve"},"checks":[{"k":"usage","sessions":0.567,"device":1.533},)"
+            R"({"k":"noEvents","deviceAhi":0.6}]})");
   EXPECT_EQ(c->day("2024-03-02", ""), nullptr);  // no summary kept for it
 }
 
@@ -415,7 +424,7 @@ TEST(DaySig, Text) {
         {"wide", 123456}, {"wider", 1234567.5}, {"tiny", 0.0001}, {"tinier", 0.00001},
         {"neg", -2.5}, {"zero", 0}, {"huge", 1e21}}}};
   EXPECT_EQ(daySigText(s, "2024-03-01", &f),
-            "0.4.5-2|2024-03-01|"
+            "0.4.5-3|2024-03-01|"
             "1709330400-1709335800;"
             "DATALOG/20240301/20240301_220000_BRP.edf:2000@5;"
             "DATALOG/20240301/20240301_220000_PLD.edf:100@1709330400000000001;"
@@ -427,10 +436,10 @@ TEST(DaySig, Text) {
   EXPECT_EQ(daySig(s, "2024-03-01", &f).size(), 40u);
 
   // A day without sessions and without STR.edf values.
-  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-2|2024-03-05|");
+  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-3|2024-03-05|");
   EXPECT_NE(daySig(s, "2024-03-01", nullptr), daySig(s, "2024-03-01", &f));
   Store empty;
-  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "22887cf66b0914a61851ba559270efe83cb7b70a");
+  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "e1c40ecf32f79cc1d8432a7487622546b14b0f43");
 }
 
 // ---- the cache inside OpenStore --------------------------------------------

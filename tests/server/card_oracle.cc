@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -388,6 +389,10 @@ std::map<std::string, OracleDay> workOutDays(const std::string& cardDir) {
       }
     }
   }
+  std::ifstream ident(cardDir + "/Identification.json");
+  const std::string text((std::istreambuf_iterator<char>(ident)), std::istreambuf_iterator<char>());
+  const bool as11 = text.find("AirSense11") != std::string::npos || text.find("AirSense 11") != std::string::npos;
+  for (auto& [date, day] : out) day.airSense11 = as11;
   return out;
 }
 
@@ -432,7 +437,10 @@ std::vector<std::string> expectedCsvRow(const OracleDay& d) {
   std::string mode;
   if (d.str && d.str->contains("Mode")) {
     const int m = static_cast<int>(std::lround(d.str->at("Mode")));
-    mode = kModes.contains(m) ? kModes.at(m) : "Mode " + std::to_string(m);
+    // The AirSense 11 writes 1 for AutoSet and 3 for its fixed pressure.
+    const std::map<int, std::string> as11 = {{1, "AutoSet"}, {3, "CPAP"}};
+    const auto& modes = d.airSense11 ? as11 : kModes;
+    mode = modes.contains(m) ? modes.at(m) : "Mode " + std::to_string(m);
   }
   std::vector<std::string> f = {d.date,
                                 detail ? "detail" : "str",

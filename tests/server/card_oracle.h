@@ -28,6 +28,9 @@ struct OracleDay {
   // The day's STR.edf record: each value rounded to 3 decimals, missing
   // values left out.
   std::optional<std::map<std::string, double>> str;
+  // The card is an AirSense 11's (its Identification.json names one): its
+  // mode numbers are its own.
+  bool airSense11 = false;
 };
 
 // Every therapy day of the card folder: the days with sessions and the

@@ -261,6 +261,7 @@ describe('explanation engine', () => {
       { call: ['kpi', 'usage'], title: 'Nutzung' },
       { call: ['kpi', 'ahi'], title: 'AHI – Apnoe-Hypopnoe-Index' },
       { call: ['kpi', 'events'], title: 'Ereignisse gesamt' },
+      { call: ['kpi', 'check'], title: 'Abweichung von den Tageswerten des Geräts' },
       { call: ['kpi', 'leak95'], title: 'Leckage' },
       { call: ['kpi', 'press'], title: 'Therapiedruck / IPAP' },
       { call: ['kpi', 'ipap'], title: 'Therapiedruck / IPAP' },
@@ -427,7 +428,7 @@ describe('explanation engine', () => {
     check(kb.ev, 'ev', ['t', 'what', 'how']);
     assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'H', 'OA', 'RERA', 'UA']);
     check(kb.kpi, 'kpi', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'events', 'usage']);
+    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'events', 'usage']);
     assert.deepEqual(kb.kpiAlias, { leak95: 'leak', press: 'press', ipap: 'press', epap: 'epap', spo2min: 'spo2', rr: 'rr', vt: 'vt' });
     for (const l of langs) for (const s of Object.values(kb.ui[l])) texts.push({ l, where: 'ui', s });
 

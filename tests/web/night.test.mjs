@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { BIN, cardsDir, launchBrowser, openShell, outFile, sleep, startApp, withPage } from './harness.mjs';
@@ -250,20 +250,50 @@ describe('night view', () => {
     assert.equal((await head()).hash, '#/daily/2025-03-01');
   }));
 
-  test('tiles: bilevel only when the medians differ by more than 0.5', () => withPage(browser, async (page) => {
-    await fakeSource(page);
-    await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-05' });
+  test('tiles: pressures named by the mode, by the medians without a known mode', () => withPage(browser, async (page) => {
+    const details = await fakeSource(page);
+    // The night of 2025-03-05 answers with the mode and medians of each case.
+    let variant = null;
+    await page.route('**/api/day?date=2025-03-05', (r) => {
+      const { fx, ...body } = details['2025-03-05'];
+      const summary = { ...body.summary, mode: variant.mode };
+      if (variant.mode === undefined) delete summary.mode;
+      summary.stats = { ...summary.stats, press: stat(variant.press, variant.press + 1, variant.press + 2),
+        epap: stat(variant.epap, variant.epap + 1, variant.epap + 1) };
+      return r.fulfill({ json: { ...body, summary } });
+    });
+    await openShell(page, app.url, { ack: true, hash: '#/daily/2025-02-27' });
+    await nightReady(page, '2025-02-27');
     const tiles = async () => page.evaluate(() => [...document.querySelectorAll('#main .ntile')]
       .map((e) => [e.dataset.xpl, e.querySelector('.l').firstChild.textContent.trim(), e.querySelector('.v').textContent]));
-    for (const [date, want] of [
-      ['2025-03-05', [['press', 'IPAP', '12,0cmH2O'], ['epap', 'EPAP', '8,0cmH2O']]],
-      ['2025-03-01', [['press', 'Druck', '10,0cmH2O']]],
+    const one = (press, pv, epap, ev) => [['press', press, pv], ...(epap ? [['epap', epap, ev]] : [])];
+    for (const [mode, press, epap, want] of [
+      // CPAP and APAP with expiratory relief: one pressure and its relief,
+      // however far apart the medians.
+      ['AutoSet', 12, 8, one('Druck', '12,0cmH2O', 'EPAP (Entlastung)', '8,0cmH2O')],
+      ['AutoSet', 10, 10, one('Druck', '10,0cmH2O', 'EPAP (Entlastung)', '10,0cmH2O')],
+      ['CPAP', 9, 7, one('Druck', '9,0cmH2O', 'EPAP (Entlastung)', '7,0cmH2O')],
+      ['AutoSet for Her', 9, 8.8, one('Druck', '9,0cmH2O', 'EPAP (Entlastung)', '8,8cmH2O')],
+      // Bilevel and ventilation modes: two pressures, even when close.
+      ['VAuto', 10, 9.8, one('IPAP', '10,0cmH2O', 'EPAP', '9,8cmH2O')],
+      ['ASV Auto', 15, 12, one('IPAP', '15,0cmH2O', 'EPAP', '12,0cmH2O')],
+      ['S', 12, 12, one('IPAP', '12,0cmH2O', 'EPAP', '12,0cmH2O')],
+      // No mode, or one the program cannot name: the medians decide.
+      [undefined, 12, 8, one('IPAP', '12,0cmH2O', 'EPAP', '8,0cmH2O')],
+      [undefined, 10, 9.8, one('Druck', '10,0cmH2O')],
+      ['Mode 2', 12, 11.4, one('IPAP', '12,0cmH2O', 'EPAP', '11,4cmH2O')],
+      ['Mode 2', 12, 11.5, one('Druck', '12,0cmH2O')],
     ]) {
-      await page.evaluate((d) => { location.hash = '#/daily/' + d; }, date);
-      await nightReady(page, date);
+      variant = { mode, press, epap };
+      await page.evaluate(() => { location.hash = '#/daily/2025-03-01'; });
+      await nightReady(page, '2025-03-01');
+      await page.evaluate(() => { location.hash = '#/daily/2025-03-05'; });
+      await nightReady(page, '2025-03-05');
       const got = (await tiles()).filter(([id]) => id === 'press' || id === 'epap');
-      assert.deepEqual(got, want, date);
+      assert.deepEqual(got, want, `${mode} ${press}/${epap}`);
     }
+    await page.evaluate(() => { location.hash = '#/daily/2025-03-01'; });
+    await nightReady(page, '2025-03-01');
     // The subtitle: mode and sessions; the short session is marked.
     assert.equal(await page.textContent('.nsub'), 'AutoSet · 3 Sitzungen');
     assert.match(await page.textContent('.nsess'), /\(kurz\)/);
@@ -284,7 +314,7 @@ describe('night view', () => {
       warn: document.querySelectorAll('#main .nwarn').length,
     }));
     assert.deepEqual(r, {
-      tiles: ['usage', 'ahi', 'events', 'leak95', 'press'], press: '95. Perzentil — · Max —', chips: 6, charts: 0, warn: 0,
+      tiles: ['usage', 'ahi', 'events', 'leak95', 'press', 'epap'], press: '95. Perzentil — · Max —', chips: 6, charts: 0, warn: 0,
     });
   }));
 
@@ -742,6 +772,16 @@ describe('night view', () => {
 
   // -------------------------------------------------------- real cards
 
+  const PRESSURE_NAMES = {
+    'airsense10-autoset': ['IPAP', 'EPAP'],
+    'aircurve10-vauto': ['IPAP', 'EPAP'],
+    'airsense11-autoset': ['Druck', 'EPAP (Entlastung)'],
+  };
+  const MODES = {
+    'airsense10-autoset': ['ASV Auto'],
+    'aircurve10-vauto': ['S', 'VAuto'],
+    'airsense11-autoset': ['AutoSet', 'CPAP'],
+  };
   for (const card of ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset']) {
     test(`real card ${card}: figures, charts, device-only day, languages and themes`, async () => {
       await api(app, 'api/open', postJSON({ path: path.join(cardsDir(), card) }));
@@ -760,10 +800,20 @@ describe('night view', () => {
         assert.equal(tiles.events, String(['OA', 'CA', 'H', 'UA', 'RERA'].reduce((a, k) => a + (night.counts[k] || 0), 0)));
         if (s.leak) assert.equal(tiles.leak95, `${de(s.leak.p95, 1)}L/min`);
         assert.equal(tiles.press, `${de(s.press.med, 1)}cmH2O`);
-        const bilevel = s.epap && Math.abs(s.press.med - s.epap.med) > 0.5;
-        assert.equal(tiles.labels.press, bilevel ? 'IPAP' : 'Druck');
-        assert.equal('epap' in tiles, !!bilevel);
-        if (card === 'aircurve10-vauto') assert.ok(bilevel, 'the AirCurve night shows IPAP and EPAP');
+        // The pressures are named by the mode of the day's settings, on
+        // every day of the card alike: the AirCurve's S and VAuto days and
+        // the ASV Auto days of the card that identifies as an AirSense 10
+        // (its daily values and curves are those of an ASV: target
+        // ventilation, pressure support) with IPAP and EPAP, the AirSense
+        // 11's AutoSet and CPAP days with one pressure and its relief.
+        const names = PRESSURE_NAMES[card];
+        assert.deepEqual([tiles.labels.press, tiles.labels.epap], names);
+        assert.equal(tiles.epap, `${de(s.epap.med, 1)}cmH2O`);
+        const byDay = await page.evaluate(() => S.days.filter((d) => d.mode)
+          .map((d) => [d.mode, pressureNames(d).press, pressureNames(d).epap]));
+        assert.ok(byDay.length >= days.filter((d) => d.source === 'detail').length, 'the days have their modes');
+        for (const [mode, press, epap] of byDay) assert.deepEqual([press, epap], names, mode);
+        assert.deepEqual([...new Set(byDay.map(([m]) => m))].sort(), MODES[card]);
         const c = await charts(page);
         assert.deepEqual(c.groups, expectedGroups(detail));
         if (detail.events.length) {
@@ -833,7 +883,92 @@ describe('night view', () => {
       }
     });
   }
+
+  test('a night that the device\'s daily values contradict: the notice, the device\'s AHI, the report\'s data quality', async () => {
+    const card = cutNightCard(path.join(tmp, 'cut'));
+    await api(app, 'api/open', postJSON({ path: card }));
+    const { days } = await api(app, 'api/overview');
+    const date = '2024-10-17';
+    assert.deepEqual(days.filter((d) => d.checks).map((d) => [d.date, d.checks]),
+      [[date, [{ k: 'usage', sessions: 0.4, device: 8.95 }, { k: 'noEvents', deviceAhi: 0.3 }]]]);
+    // Title, the two sentences with both values, the AHI tile and its sub-line.
+    const TEXT = {
+      de: ['Abweichung von den Tageswerten des Geräts', 'Die Sitzungen auf der Karte ergeben 0:24 Nutzung, das Gerät hat 8:57 gezählt.',
+        'AHI laut Gerät: 0,30/h.', '0,30/h', 'AHI laut Gerät Gerät', '0,30/h', 'Nächte mit Abweichung von den Tageswerten des Geräts'],
+      en: ['Differs from the device\'s daily values', 'The sessions on the card add up to 0:24 of use; the device counted 8:57.',
+        'AHI according to the device: 0.30/h.', '0.30/h', 'AHI according to the device device', '0.30/h',
+        'Nights that differ from the device\'s daily values'],
+      fa: ['ناهمخوانی با مقادیر روزانهٔ دستگاه', 'جلسه‌های روی کارت روی هم 0:24 استفاده را نشان می‌دهند، ولی دستگاه 8:57 شمرده است.',
+        'AHI به گزارش دستگاه را نشان می‌دهد: 0.30/h.', '0.30/h', 'AHI به گزارش دستگاه دستگاه', '0.30/h',
+        'شب‌های ناهمخوان با مقادیر روزانهٔ دستگاه'],
+    };
+    for (const lang of ['de', 'en', 'fa']) {
+      await withPage(browser, async (page) => {
+        await openReal(page, `#/daily/${date}`);
+        await nightReady(page, date);
+        const r = await page.evaluate(() => {
+          const nc = document.querySelector('#main .ncheck');
+          const ahi = document.querySelector('#main .ntile[data-xpl="ahi"]');
+          return {
+            kinds: nc && nc.dataset.checks,
+            head: nc && nc.querySelector('b').textContent,
+            text: nc && nc.innerText.replace(/[\u2066\u2069]/g, ''),
+            // The notice stands right after the tiles.
+            afterTiles: !!nc && nc.previousElementSibling === document.querySelector('#main .ntiles'),
+            ahi: ahi.querySelector('.v').textContent,
+            ahiSub: ahi.querySelector('.s').textContent,
+            badge: !!ahi.querySelector('.s .srcb'),
+            dir: document.documentElement.dir,
+          };
+        });
+        const [head, usage, noev, ahi, sub, quality, counted] = TEXT[lang];
+        assert.equal(r.kinds, 'usage noEvents');
+        assert.equal(r.head, head);
+        assert.ok(r.text.includes(usage), `${lang}: ${r.text}`);
+        assert.ok(r.text.includes(noev), `${lang}: ${r.text}`);
+        assert.ok(r.afterTiles, 'the notice beside the tiles');
+        assert.equal(r.ahi, ahi);
+        assert.equal(r.ahiSub.replace(/\s+/g, ' ').trim(), sub);
+        assert.ok(r.badge, 'the AHI carries the device\'s badge');
+        assert.equal(r.dir, lang === 'fa' ? 'rtl' : 'ltr');
+        await page.screenshot({ path: outFile(`night-check-${lang}.png`) });
+
+        // The notice explains itself.
+        await page.click('#main .ncheck');
+        await page.waitForSelector('#xpl h4', { timeout: 5000 });
+        assert.equal(await page.textContent('#xpl h4'), head);
+
+        // The professional report counts the night and lists it by date.
+        await page.evaluate(() => { localStorage.setItem('plm.rp', JSON.stringify('all')); location.hash = '#/doctor'; });
+        await page.waitForSelector('#main .rs-quality .rpcheck', { timeout: 15000 });
+        const q = await page.evaluate(() => [...document.querySelectorAll('#main .rs-quality tr')]
+          .map((tr) => tr.innerText.replace(/[\u2066\u2069]/g, '').replace(/\s+/g, ' ').trim()));
+        const line = q.find((l) => l.startsWith(date));
+        assert.ok(line && line.includes('0:24') && line.includes('8:57') && line.includes(quality), q.join(' | '));
+        assert.ok(q.includes(`${counted} 1`), q.join(' | '));
+        // The trend charts draw after the tables and move the section.
+        await page.waitForSelector('#main .rpcharts .uplot', { timeout: 15000 });
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        await page.locator('#main .rs-quality').screenshot({ path: outFile(`doctor-quality-${lang}.png`) });
+      }, { lang });
+    }
+  });
 });
+
+// The AirSense 11 card with its night cut down, as a card pulled too early
+// leaves it: of the night's four sessions only the second (02:14, 0:24) is
+// there, and no event file at all, while the device's daily values still
+// hold the whole night (8:57 of use, AHI 0.3).
+function cutNightCard(dir) {
+  const src = path.join(cardsDir(), 'airsense11-autoset');
+  const night = path.join('DATALOG', '20241017');
+  mkdirSync(path.join(dir, night), { recursive: true });
+  for (const f of ['STR.edf', 'Identification.json']) copyFileSync(path.join(src, f), path.join(dir, f));
+  for (const f of readdirSync(path.join(src, night))) {
+    if (f.startsWith('20241018_0214') && !f.endsWith('_EVE.edf')) copyFileSync(path.join(src, night, f), path.join(dir, night, f));
+  }
+  return dir;
+}
 
 // The groups a detail should be drawn with: the lane when it has events,
 // then each group of which the night has a channel, in default order; the

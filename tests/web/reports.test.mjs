@@ -219,6 +219,10 @@ describe('reports with hand-made summaries', () => {
       night('2025-02-21', 7, { source: 'str', ahi: -1, str: { 'S.Press': 10, Duration: 420 }, mode: 'APAP', stats: { leak: dev(6, 24, 0) } }),
       night('2025-02-25', 4.5, { str: set(10, 3, 1), mode: 'APAP', counts: { CA: 9 }, ahi: 2 }),
     ];
+    // The device's daily values contradict two nights; one of them lies
+    // before the period.
+    days[5].checks = [{ k: 'usage', sessions: 4.5, device: 5.667 }, { k: 'noEvents', deviceAhi: 2.5 }];
+    days[1].checks = [{ k: 'usage', sessions: 6, device: 7 }];
     await withDays(days, { settings: { rp: 7 } }, async (page) => {
       const rows = await doctorRows(page);
       const want = {
@@ -234,8 +238,14 @@ describe('reports with hand-made summaries', () => {
         'SpO₂ Mittelwert': '94,5 %', 'SpO₂ Minimum': '87 %', 'Zeit mit SpO₂ < 90 %': '1,25 %', 'Puls (Median)': '—',
         Gerät: 'AirSense 10 AutoSet', SN: '22201559950', PCD: '37028',
         'Nächte mit Detaildaten (DATALOG)': '2', 'Nächte nur mit Tageswerten (STR.edf)': '1', 'Hinweise beim Einlesen': '2',
+        'Nächte mit Abweichung von den Tageswerten des Geräts': '1',
       };
       for (const [k, v] of Object.entries(want)) assert.equal(rows[k], v, k);
+      // Listed by date, without the finding before the period.
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.rs-quality tr.rpcheck')]
+        .map((tr) => tr.textContent.replace(/[\u2066\u2069]/g, ''))),
+      ['2025-02-25 Nutzung 4:30, laut Gerät 5:40 · keine Ereignisdatei, AHI laut Gerät 2,50/h']);
+      assert.equal(await page.getAttribute('.rs-quality a[href^="#/daily/"]', 'href'), '#/daily/2025-02-25');
       // The settings of the period's latest night with settings, by the device view's card.
       const settings = await page.evaluate(() => ({
         head: document.querySelector('.rs-dev .settings h3').textContent,
@@ -289,6 +299,25 @@ describe('reports with hand-made summaries', () => {
       assert.deepEqual(r, { charts: 0, rows: 0, sections: 11, period: '—' });
       assert.equal((await doctorRows(page))['AHI (stundengewichtet)'], '—');
     });
+  });
+
+  test('pressure labels follow the modes of the period\'s nights', async () => {
+    const days = (...modes) => modes.map((mode, i) => night(addDays('2025-03-01', i), 6,
+      { mode, stats: { press: st(10, 12, 13), epap: st(8, 10, 11) } }));
+    for (const [what, list, lang, press, epap] of [
+      ['CPAP and APAP', days('AutoSet', 'CPAP', 'AutoSet for Her'), 'de', 'Druck Median', 'EPAP (Entlastung) Median'],
+      ['CPAP and APAP', days('AutoSet', 'CPAP'), 'en', 'Pressure median', 'EPAP (relief) median'],
+      ['CPAP and APAP', days('AutoSet', 'CPAP'), 'fa', 'میانهٔ فشار', 'میانهٔ EPAP (کاهش فشار بازدم)'],
+      ['bilevel', days('VAuto', 'S', undefined), 'de', 'IPAP Median', 'EPAP Median'],
+      ['both kinds', days('VAuto', 'AutoSet'), 'de', 'Druck / IPAP Median', 'EPAP Median'],
+      ['no known mode', days(undefined, 'Mode 2'), 'en', 'Pressure / IPAP median', 'EPAP median'],
+    ]) {
+      await withDays(list, { settings: { rp: 'all', lang } }, async (page) => {
+        const rows = await doctorRows(page);
+        assert.equal(rows[press], '10,0 cmH₂O'.replace(',', lang === 'de' ? ',' : '.'), `${what} ${lang}: ${press}`);
+        assert.equal(rows[epap], '8,0 cmH₂O'.replace(',', lang === 'de' ? ',' : '.'), `${what} ${lang}: ${epap}`);
+      });
+    }
   });
 
   test('patient report: tiles that explain, charts with marker lines, general information', async () => {
@@ -511,6 +540,11 @@ function expected(days) {
   const ahi = wmean(used.filter((d) => d.ahi >= 0), (d) => d.ahi);
   const leak = wmean(used, (d) => med(d, 'leak'));
   const press = wmean(used, (d) => med(d, 'press'));
+  // The pressure is named by the modes of the nights: one pressure for CPAP
+  // and APAP, IPAP for bilevel modes, both names when the period has both.
+  const kinds = new Set(days.map((d) => (['CPAP', 'AutoSet', 'AutoSet for Her'].includes(d.mode) ? 1
+    : ['S', 'ST', 'VAuto', 'ASV', 'ASV Auto', 'iVAPS', 'PAC'].includes(d.mode) ? 2 : 0)).filter((k) => k));
+  const pressName = kinds.size !== 1 ? 'Druck / IPAP' : kinds.has(1) ? 'Druck' : 'IPAP';
   return {
     raw: { cal, used: used.length, comp, ahi, leak, press },
     rows: {
@@ -519,7 +553,7 @@ function expected(days) {
       'Nächte ≥ 4 h': `${comp} / ${cal} = ${de((100 * comp) / cal, 1)} %`,
       'AHI (stundengewichtet)': ahi === null ? '—' : `${de(ahi, 2)} /h`,
       'Leckage Median': leak === null ? '—' : `${de(leak, 1)} L/min`,
-      'Druck / IPAP Median': press === null ? '—' : `${de(press, 1)} cmH₂O`,
+      [`${pressName} Median`]: press === null ? '—' : `${de(press, 1)} cmH₂O`,
     },
   };
 }

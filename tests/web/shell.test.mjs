@@ -475,6 +475,7 @@ describe('interface shell', () => {
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
+      'checksOf', 'pressureNames', 'periodPressureNames',
       'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
