@@ -93,7 +93,7 @@ const SCREEN = {
   }),
   report: () => ({}),
   doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr')].map((tr) => tr.cells[0].textContent.trim()) }),
-  device: () => ({ changes: Number(document.querySelector('.devchanges .count').textContent) }),
+  device: () => ({ changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')) }),
 };
 
 // During printing: the flow chart's width, the width of its box, the theme
@@ -287,7 +287,16 @@ describe('printing every printable view', () => {
             await waitView(page, view);
             const { file, pages } = await print(page, `fa-${view}`);
             pages.forEach((p, i) => {
-              assert.ok(p.includes(`Pellumor v${VERSION}`) && p.includes('صفحهٔ') && p.includes('تاریخ چاپ'), `fa ${view}: page ${i + 1}`);
+              // The text extraction reorders combining marks of Persian
+              // words: look for words without them, and the page numbers.
+              const plain = p.replace(/[\u202a-\u202e]/g, '');
+              for (const want of [`Pellumor v${VERSION}`, 'تاریخ چاپ', 'نمایه']) {
+                assert.ok(plain.includes(want), `fa ${view}: page ${i + 1} lacks ${want}`);
+              }
+              // Right-to-left lines come out in either order of their runs.
+              const n = i + 1;
+              const m = pages.length;
+              assert.match(plain, new RegExp(`(^|\\D)(${n}\\s*از\\s*${m}|${m}\\s*از\\s*${n})(\\D|$)`), `fa ${view}: page ${n} of ${m}`);
             });
             pictures(file, `fa-${view}`, 3);
           }
