@@ -8,11 +8,33 @@
   // Shows chart times with the UTC fields, like fmtT.
   const tzDate = (ts) => uPlot.tzDate(new Date(ts * 1e3), 'Etc/UTC');
 
+  // The tokens as the charts draw them, read once per theme: reading a
+  // computed style after the page changed would lay out the page again for
+  // every series of every drawing. Printing switches the theme attribute
+  // too, so paper gets its own reading.
+  const tokens = { theme: null, map: new Map() };
+  function tokenColor(c) {
+    if (typeof c !== 'string' || !c.startsWith('--')) return c;
+    const theme = document.documentElement.dataset.theme;
+    if (tokens.theme !== theme) {
+      tokens.theme = theme;
+      tokens.map.clear();
+    }
+    if (!tokens.map.has(c)) tokens.map.set(c, css(c));
+    return tokens.map.get(c);
+  }
+  // A colour for the chart library that follows the theme: a design token
+  // ("--accent") is looked up at each drawing, any other colour stays.
+  const tokenStroke = (c) => (typeof c === 'string' && c.startsWith('--') ? () => tokenColor(c) : c);
+
+  // Colours are functions of the design tokens, read at every drawing, so
+  // that a chart drawn again for paper takes the light ones (see printing
+  // below) and the screen's again afterwards.
   function axisStyle() {
     return {
-      stroke: css('--muted'),
-      grid: { stroke: css('--grid'), width: 1 },
-      ticks: { stroke: css('--grid'), width: 1 },
+      stroke: tokenStroke('--muted'),
+      grid: { stroke: tokenStroke('--grid'), width: 1 },
+      ticks: { stroke: tokenStroke('--grid'), width: 1 },
       font: '11px "Segoe UI", Vazirmatn, sans-serif',
       labelFont: '11px Barlow, "Segoe UI", sans-serif',
     };
@@ -224,21 +246,6 @@
   }
 
   const colorOf = (c) => (typeof c === 'string' && c.startsWith('--') ? css(c) : c);
-  // The tokens as the charts draw them, read once per theme: reading a
-  // computed style after the page changed would lay out the page again for
-  // every series of every drawing. Printing switches the theme attribute
-  // too, so paper gets its own reading.
-  const tokens = { theme: null, map: new Map() };
-  function tokenColor(c) {
-    if (typeof c !== 'string' || !c.startsWith('--')) return c;
-    const theme = document.documentElement.dataset.theme;
-    if (tokens.theme !== theme) {
-      tokens.theme = theme;
-      tokens.map.clear();
-    }
-    if (!tokens.map.has(c)) tokens.map.set(c, css(c));
-    return tokens.map.get(c);
-  }
   const cssColor = (c) => (typeof c === 'string' && c.startsWith('--') ? `var(${c})` : c);
   const finiteOr = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
@@ -289,10 +296,8 @@
     }
 
     const points = list.length < 60;
-    // Colours are read from the tokens at every drawing, so that a chart
-    // drawn again for paper takes the light ones.
     const useries = [{}, ...series.map((s) => {
-      const c = () => tokenColor(s.color);
+      const c = tokenStroke(s.color);
       if (s.line) {
         return {
           label: s.label, stroke: c, width: 2, spanGaps: true,
@@ -302,11 +307,7 @@
       return { label: s.label, stroke: c, fill: c, width: 0, paths: nightBars, points: { show: false } };
     })];
 
-    const ax = Object.assign(axisStyle(), {
-      stroke: () => tokenColor('--muted'),
-      grid: { stroke: () => tokenColor('--grid'), width: 1 },
-      ticks: { stroke: () => tokenColor('--grid'), width: 1 },
-    });
+    const ax = axisStyle();
     const tip = (idx) => {
       const d = list[idx];
       if (!d) return '';
@@ -436,7 +437,7 @@
   window.addEventListener('beforeprint', () => printCharts(true));
   window.addEventListener('afterprint', () => printCharts(false));
 
-  expose({ tzDate, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
+  expose({ tzDate, tokenStroke, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
 
   // ------------------------------------------------ curves of a night
   // Shared by the night view and the views that draw a night's curves:

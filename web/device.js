@@ -163,6 +163,10 @@
     box.addEventListener('scroll', () => {
       if (box.scrollTop + box.clientHeight >= box.scrollHeight - 400) more();
     }, { signal, passive: true });
+    // Paper shows every change, not only those scrolled to so far.
+    window.addEventListener('beforeprint', () => {
+      while (shown < list.length) more();
+    }, { signal });
     // A row opens its night, wherever it is clicked.
     body.addEventListener('click', (e) => {
       const tr = e.target.closest('tr.chg');
@@ -176,7 +180,8 @@
     const days = Array.isArray(S.days) ? S.days : [];
     const sday = settingsDay(days);
     const changes = settingChanges(days);
-    main.innerHTML = viewHead(t('nav_device')) +
+    main.innerHTML = viewHead(t('nav_device'),
+      `<div class="vtools"><button type="button" class="btn" data-act="print">${esc(t('print'))}</button></div>`) +
       `<div class="devgrid"><div class="devcol">${identCard(st, days)}${warningsCard(st)}</div>` +
       `<div class="devcol">${sday ? settingsCard(sday) : ''}${changesCard(changes.length)}</div></div>`;
     if (sday) {
@@ -186,6 +191,7 @@
       $('.settings h3', main).appendChild(date);
     }
     fillChanges(main, changes, modeNames(days), life);
+    $('[data-act="print"]', main).addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
   }
 
   defineView({

@@ -1,7 +1,8 @@
 // The dictionary of every short interface text, one table per language.
 // All three tables carry the same keys. Technical terms, units, file names
 // and numbers stay in Latin script in every language, Persian included.
-// Only "last_n" has a placeholder, {n}. No text here grades a value.
+// Placeholders in braces ({n}, {name}, …) are filled in by the caller.
+// No text here grades a value.
 (() => {
   'use strict';
 
@@ -130,6 +131,12 @@
       last_n: 'Letzte {n} Tage',
       export_csv: 'CSV exportieren',
       print: 'Drucken',
+      // The head and foot of printed pages; {n} and {m} are page numbers.
+      print_profile: 'Profil: {name}',
+      print_period: 'Zeitraum {span}',
+      print_night: 'Nacht vom {date}',
+      print_date: 'Gedruckt am {date}',
+      print_page: 'Seite {n} von {m}',
       mov_avg: 'Gleitender 7-Tage-Mittelwert',
 
       model: 'Modell',
@@ -300,6 +307,11 @@
       last_n: 'Last {n} days',
       export_csv: 'Export CSV',
       print: 'Print',
+      print_profile: 'Profile: {name}',
+      print_period: 'Period {span}',
+      print_night: 'Night of {date}',
+      print_date: 'Printed on {date}',
+      print_page: 'Page {n} of {m}',
       mov_avg: '7-day moving average',
 
       model: 'Model',
@@ -470,6 +482,11 @@
       last_n: '{n} روز گذشته',
       export_csv: 'خروجی CSV',
       print: 'چاپ',
+      print_profile: 'نمایه: {name}',
+      print_period: 'بازهٔ زمانی: {span}',
+      print_night: 'شب {date}',
+      print_date: 'تاریخ چاپ: {date}',
+      print_page: 'صفحهٔ {n} از {m}',
       mov_avg: 'میانگین متحرک 7 روزه',
 
       model: 'مدل',

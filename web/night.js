@@ -611,7 +611,7 @@
     opts.scales.y = range ? { range } : { auto: true, range: autoRange };
     opts.series = [{}, ...items.map((it) => ({
       label: it.title,
-      stroke: css(it.color),
+      stroke: tokenStroke(it.color),
       width: g.id === 'flow' ? 1 : 1.4,
       points: { show: false },
       spanGaps: false,
