@@ -4,6 +4,8 @@
 
 #include "card/root.h"
 #include "card/store.h"
+#include "core/format.h"
+#include "core/utf8.h"
 #include "edf/number.h"
 
 namespace plm {
@@ -14,8 +16,7 @@ namespace {
 // together with everything after them.
 constexpr size_t kMaxTgtLine = 64 * 1024;
 
-// Identification.json is scanned in its first 16 MiB.
-constexpr size_t kMaxJsonBytes = size_t{16} << 20;
+std::string capped(std::string_view s) { return std::string(firstChars(s, kMaxIdentChars)); }
 
 void tgtLine(std::string_view line, std::map<std::string, std::string>& raw) {
   line = trimSpace(line);
@@ -23,45 +24,57 @@ void tgtLine(std::string_view line, std::map<std::string, std::string>& raw) {
   std::string_view rest = line.substr(1);
   size_t sp = rest.find(' ');
   if (sp == std::string_view::npos) {
-    raw[std::string(rest)] = "";
+    raw[capped(rest)] = "";
     return;
   }
-  raw[std::string(rest.substr(0, sp))] = std::string(trimSpace(rest.substr(sp + 1)));
+  raw[capped(rest.substr(0, sp))] = capped(trimSpace(rest.substr(sp + 1)));
 }
 
 bool jsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// The content of the identification file at `path`, or none: when it
+// cannot be opened or read (quietly), or when it is larger than
+// kMaxIdentBytes (with a warning). The size is looked at before a byte is
+// read, and the read stops one byte past the bound, since an archive entry
+// may inflate to more than it announces.
+std::optional<std::string> readBounded(const SourceFS& view, const std::string& path,
+                                       std::string* warning) {
+  auto f = view.open(path);
+  if (!f.ok()) return std::nullopt;
+  auto tooLarge = [&] {
+    if (warning) {
+      *warning = gofmt("%s: larger than %d bytes, not read: the card opens without its device "
+                       "identity",
+                       path, kMaxIdentBytes);
+    }
+    return std::nullopt;
+  };
+  if (auto st = (*f)->stat(); st.ok() && st->Size > static_cast<int64_t>(kMaxIdentBytes)) {
+    return tooLarge();
+  }
+  auto text = readAtMost(**f, kMaxIdentBytes + 1);
+  if (!text.ok()) return std::nullopt;
+  if (text->size() > kMaxIdentBytes) return tooLarge();
+  return std::move(*text);
+}
+
+std::string valueOf(const std::map<std::string, std::string>& raw, const char* key) {
+  auto it = raw.find(key);
+  return it == raw.end() ? std::string() : it->second;
+}
+
 }  // namespace
 
-void readTgtLines(SourceFile& file, std::map<std::string, std::string>& raw) {
-  std::string buf;
-  size_t start = 0;  // first byte of buf not yet consumed
-  bool eof = false;
-  char chunk[16384];
-  while (true) {
-    size_t nl = buf.find('\n', start);
-    if (nl != std::string::npos) {
-      if (nl - start >= kMaxTgtLine) return;
-      tgtLine(std::string_view(buf).substr(start, nl - start), raw);
-      start = nl + 1;
-      continue;
-    }
-    if (buf.size() - start >= kMaxTgtLine) return;
-    if (eof) {
-      if (start < buf.size()) tgtLine(std::string_view(buf).substr(start), raw);
-      return;
-    }
-    buf.erase(0, start);
-    start = 0;
-    auto n = file.read(chunk, sizeof chunk);
-    if (!n.ok()) return;  // lines read so far stand
-    if (*n == 0) {
-      eof = true;
-    } else {
-      buf.append(chunk, *n);
-    }
+void parseTgt(std::string_view text, std::map<std::string, std::string>& raw) {
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    if (line.size() >= kMaxTgtLine) return;
+    tgtLine(line, raw);
+    if (nl == std::string_view::npos) return;
+    text.remove_prefix(nl + 1);
   }
 }
 
@@ -90,43 +103,33 @@ std::optional<std::string> jsonTextValue(std::string_view json, std::string_view
   }
 }
 
-void readIdent(Store& store) {
-  DeviceInfo& d = store.Device;
-  d = DeviceInfo{};
-  const SourceFS& view = *store.FS;
-
-  if (std::string tgt = ciJoin(view, store.Root, "Identification.tgt"); !tgt.empty()) {
-    if (auto f = view.open(tgt); f.ok()) readTgtLines(**f, d.Raw);
-    auto get = [&](const char* k) {
-      auto it = d.Raw.find(k);
-      return it == d.Raw.end() ? std::string() : it->second;
-    };
-    d.Model = get("PNA");
+DeviceInfo identifyDevice(const SourceFS& view, std::string_view folder, std::string* warning) {
+  DeviceInfo d;
+  if (std::string tgt = ciJoin(view, folder, "Identification.tgt"); !tgt.empty()) {
+    if (auto text = readBounded(view, tgt, warning)) parseTgt(*text, d.Raw);
+    d.Model = valueOf(d.Raw, "PNA");
     std::replace(d.Model.begin(), d.Model.end(), '_', ' ');
-    d.Serial = get("SRN");
-    d.Code = get("PCD");
-    return;
+    d.Serial = valueOf(d.Raw, "SRN");
+    d.Code = valueOf(d.Raw, "PCD");
+    return d;
   }
+  if (std::string js = ciJoin(view, folder, "Identification.json"); !js.empty()) {
+    if (auto text = readBounded(view, js, warning)) {
+      for (const char* k : {"ProductName", "SerialNumber", "ProductCode"}) {
+        if (auto v = jsonTextValue(*text, k)) d.Raw[k] = capped(*v);
+      }
+    }
+    d.Model = valueOf(d.Raw, "ProductName");
+    d.Serial = valueOf(d.Raw, "SerialNumber");
+    d.Code = valueOf(d.Raw, "ProductCode");
+  }
+  return d;
+}
 
-  if (std::string js = ciJoin(view, store.Root, "Identification.json"); !js.empty()) {
-    // The file is a few hundred bytes; the cap only keeps a damaged card (or
-    // an archive entry that inflates without end) from filling the memory.
-    std::string content;
-    if (auto f = view.open(js); f.ok()) {
-      if (auto r = readAtMost(**f, kMaxJsonBytes); r.ok()) content = std::move(*r);
-    }
-    std::string_view text = content;
-    for (const char* k : {"ProductName", "SerialNumber", "ProductCode"}) {
-      if (auto v = jsonTextValue(text, k)) d.Raw[k] = std::move(*v);
-    }
-    auto get = [&](const char* k) {
-      auto it = d.Raw.find(k);
-      return it == d.Raw.end() ? std::string() : it->second;
-    };
-    d.Model = get("ProductName");
-    d.Serial = get("SerialNumber");
-    d.Code = get("ProductCode");
-  }
+void readIdent(Store& store) {
+  std::string warning;
+  store.Device = identifyDevice(*store.FS, store.Root, &warning);
+  if (!warning.empty()) store.addWarning(std::move(warning));
 }
 
 }  // namespace plm

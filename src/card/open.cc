@@ -88,6 +88,22 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   }
   attachCache();  // no DATALOG, or one that could not be listed
 
+  // Links inside the card were passed over, not followed: say how many, so
+  // that a card copy made with links does not silently lose nights.
+  if (auto links = store->FS->linksLeftOut(); !links.empty()) {
+    const std::string below = store->Root == "." ? std::string() : store->Root + "/";
+    size_t inside = 0;
+    std::string first;
+    for (const std::string& p : links) {
+      if (!p.starts_with(below)) continue;
+      if (inside++ == 0) first = p;
+    }
+    if (inside > 0) {
+      store->addWarning(
+          gofmt("links inside the card not followed: %d (the first: %s)", inside, first));
+    }
+  }
+
   if (store->days.empty() && (!store->strDays || store->strDays->empty())) {
     return Err(gofmt("no usable data in %s", label));
   }

@@ -24,10 +24,6 @@ Result<std::string> FindRoot(const SourceFS& view) {
                                  const Err* err) {
     if (err != nullptr) return SourceFS::Walk::Continue;
     if (path == ".") return SourceFS::Walk::Continue;
-    // A linked folder lies outside the chosen one: a folder such as /proc
-    // links to other processes' working folders, and a card found there is
-    // someone else's.
-    if (info.IsDir && info.IsLink) return SourceFS::Walk::SkipDir;
     if (info.IsDir && std::count(path.begin(), path.end(), '/') > 3) {
       return SourceFS::Walk::SkipDir;
     }

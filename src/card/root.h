@@ -15,9 +15,10 @@ namespace plm {
 // (letter case aside) met in a depth-first walk in name order. Folders whose
 // path holds more than three "/" are neither examined nor entered, so
 // DATALOG is found down to a/b/c/DATALOG and STR.edf down to
-// a/b/c/d/STR.edf. Links to folders are neither examined nor entered: what
-// they lead to lies outside the chosen folder. "." when the card is the top
-// of the source. Fails with "no ResMed data found (DATALOG folder or STR.edf
+// a/b/c/d/STR.edf. Links are never met: the view leaves them out (what they
+// lead to lies outside the chosen folder; a folder such as /proc links to
+// other processes' working folders). "." when the card is the top of the
+// source. Fails with "no ResMed data found (DATALOG folder or STR.edf
 // missing)".
 Result<std::string> FindRoot(const SourceFS& view);
 

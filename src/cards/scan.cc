@@ -1,9 +1,10 @@
 // Recognising a card and reading its identity quickly: a pass of the
 // watcher probes every candidate folder, so each probe costs at most two
-// status queries plus one small file read for a card that is present.
-#include <cstdio>
+// status queries plus, for a card that is present, a listing of its root
+// and one small file read.
 #include <filesystem>
 
+#include "card/ident.h"
 #include "cards/watcher.h"
 #include "core/appdirs.h"
 #include "platform/platform.h"
@@ -13,38 +14,6 @@ namespace plm {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A line longer than this ends the reading of Identification.tgt: the file
-// holds short "#KEY value" lines, and a card with garbage in it must not
-// make the watcher read megabytes into one line every 3 seconds.
-constexpr size_t kMaxIdentLine = 64 * 1024;
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isSpace(s[b])) b++;
-  while (e > b && isSpace(s[e - 1])) e--;
-  return std::string(s.substr(b, e - b));
-}
-
-void identLine(std::string_view raw, std::string* model, std::string* serial) {
-  std::string line = trim(raw);
-  size_t sp = line.find(' ');
-  if (sp == std::string::npos) return;
-  std::string key = line.substr(0, sp);
-  std::string value = trim(std::string_view(line).substr(sp + 1));
-  if (key == "#PNA") {
-    for (auto& c : value) {
-      if (c == '_') c = ' ';
-    }
-    *model = value;
-  } else if (key == "#SRN") {
-    *serial = value;
-  }
-}
 
 }  // namespace
 
@@ -56,29 +25,13 @@ bool isCardRoot(const std::string& folder) {
 }
 
 void readIdentQuick(const std::string& folder, std::string* model, std::string* serial) {
-  model->clear();
-  serial->clear();
-  std::FILE* f = std::fopen((fs::path(folder) / "Identification.tgt").string().c_str(), "rb");
-  if (!f) return;
-  std::string line;
-  char buf[8192];
-  bool stop = false;
-  size_t n;
-  while (!stop && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    for (size_t i = 0; i < n; i++) {
-      if (buf[i] == '\n') {
-        identLine(line, model, serial);
-        line.clear();
-      } else if (line.size() >= kMaxIdentLine) {
-        stop = true;
-        break;
-      } else {
-        line.push_back(buf[i]);
-      }
-    }
-  }
-  if (!stop && !line.empty()) identLine(line, model, serial);
-  std::fclose(f);
+  // The card's own reader, with its bounds: the AirSense 11 names itself
+  // only in Identification.json, and a huge identification file costs each
+  // pass one status query instead of a read.
+  DeviceInfo d;
+  if (auto view = openFolderFS(folder); view.ok()) d = identifyDevice(**view, ".", nullptr);
+  *model = std::move(d.Model);
+  *serial = std::move(d.Serial);
 }
 
 std::vector<CardInfo> scanCards() {

@@ -14,6 +14,7 @@
 #include "cards/backup_state.h"
 #include "cards/sync_hook.h"
 #include "core/format.h"
+#include "core/log.h"
 #include "platform/files.h"
 
 namespace plm {
@@ -41,30 +42,24 @@ bool selectedTop(const std::string& name) {
 }
 
 // Depth first, each folder's entries in lexical (byte) order. Errors are
-// ignored: what cannot be listed is not backed up. Folders reached through
-// a link are not entered, and only regular files are collected: a device
-// never writes anything else, and reading a pipe could block the backup.
-void walk(const fs::path& dir, const fs::path& rel, bool top, std::vector<fs::path>* out) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec), end;
-  if (ec) return;
-  std::vector<fs::directory_entry> entries;
-  for (; it != end; it.increment(ec)) {
-    entries.push_back(*it);
-  }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
+// ignored: what cannot be listed is not backed up. Links (on Windows also
+// junctions) are neither entered nor copied, but counted in `links`: what
+// they lead to lies outside the card, and a device never writes one. Only
+// regular files are collected: reading a pipe could block the backup.
+void walk(const fs::path& dir, const fs::path& rel, bool top, std::vector<fs::path>* out,
+          int64_t* links) {
+  std::vector<platform::FolderEntry> entries;
+  if (platform::listFolder(dir.string(), entries).failed() && entries.empty()) return;
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const auto& e : entries) {
-    fs::path name = e.path().filename();
-    if (top && !selectedTop(name.string())) continue;
-    std::error_code ec2;
-    fs::file_status own = e.symlink_status(ec2);
-    if (ec2) continue;
-    if (fs::is_directory(own)) {
-      walk(e.path(), rel / name, false, out);
-    } else if (fs::is_regular_file(e.status(ec2)) && !ec2) {
-      out->push_back(rel / name);
+    if (top && !selectedTop(e.name)) continue;
+    if (e.isLink) {
+      ++*links;
+    } else if (e.stat.kind == platform::FileKind::Folder) {
+      walk(dir / e.name, rel / e.name, false, out, links);
+    } else if (e.stat.kind == platform::FileKind::Regular) {
+      out->push_back(rel / e.name);
     }
   }
 }
@@ -167,8 +162,10 @@ Status copyFile(const std::string& source, const std::string& target,
 
 Status syncTree(const std::string& root, const std::string& folder) {
   std::vector<fs::path> files;
-  walk(fs::path(root), fs::path(), true, &files);
+  int64_t links = 0;
+  walk(fs::path(root), fs::path(), true, &files, &links);
   backupSetTotal(static_cast<int64_t>(files.size()));
+  if (links > 0) logf("backup %s: %d links inside the card not copied", root, links);
 
   const auto& hook = turnHook();
   for (const auto& rel : files) {

@@ -15,8 +15,10 @@ namespace plm {
 // DATALOG folder.
 bool isCardRoot(const std::string& folder);
 
-// Model ("#PNA", "_" as spaces) and serial ("#SRN") from the folder's
-// Identification.tgt; both empty when it cannot be read.
+// Model and serial from the folder's identification file, read as the card
+// reader reads it (identifyDevice): Identification.tgt, else
+// Identification.json, each only up to its size bound. Both empty when
+// neither can be read.
 void readIdentQuick(const std::string& folder, std::string* model, std::string* serial);
 
 // The cards present now, in probe order (removable roots, then the scan

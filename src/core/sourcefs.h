@@ -30,9 +30,6 @@ struct FileInfo {
   int64_t Size = 0;      // bytes (uncompressed for archive entries); 0 for folders
   int64_t ModTime = 0;   // nanoseconds since 1970-01-01 UTC (archive times are
                          // the stored wall-clock values taken as UTC)
-  // Set by folder listings for an entry that is a symbolic link (or, on
-  // Windows, a junction); IsDir, Size and ModTime then describe its target.
-  bool IsLink = false;
 };
 
 // One open file of a view. Not for concurrent use by several threads; open
@@ -86,6 +83,11 @@ class SourceFS {
   // examined.
   Status walk(std::string_view root, const WalkFn& fn) const;
 
+  // The paths of the links (symbolic links, Windows junctions) that
+  // listings have left out so far, sorted: a folder view neither lists,
+  // opens nor enters them, since what they lead to is no part of the card.
+  virtual std::vector<std::string> linksLeftOut() const { return {}; }
+
   // Releases the folder or archive. Later operations fail with an error.
   // Files still open keep an archive alive until they are destroyed, but
   // their reads fail as well.
@@ -93,7 +95,7 @@ class SourceFS {
 
  protected:
   // An identity of the folder at `path` that is equal for two paths reaching
-  // the same folder (through a symbolic link), so that a walk never loops.
+  // the same folder (a folder mounted inside itself), so that a walk never loops.
   // Empty when the view cannot have such loops.
   virtual std::string folderIdentity(std::string_view path) const { return {}; }
 };

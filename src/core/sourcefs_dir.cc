@@ -1,10 +1,14 @@
 // The folder view: paths are resolved below the folder the view was opened
-// on. Symbolic links are followed (a card copy may use them), and the walk
-// guards against the loops they can make through folderIdentity; listings
-// mark links, so that a search can pass over linked folders. The system's
-// own calls are the platform layer's.
+// on. Links inside it (symbolic links, and on Windows junctions) are not
+// part of the card: a device never writes one, and what they lead to lies
+// outside the chosen folder (another card's night, /etc/passwd). Listings
+// leave them out and remember them for the opener's warning, and a path
+// through one is refused. The folder itself may be reached through a link.
+// The system's own calls are the platform layer's.
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include "core/format.h"
 #include "core/sourcefs.h"
@@ -52,6 +56,9 @@ class FolderBase : public SourceFS {
     if (*closed_) return Err(gofmt("%s: source is closed", path));
     if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
     if (path == ".") return dir_;
+    if (platform::linkOnPath(dir_, std::string(path))) {
+      return Err(gofmt("%s: a link inside the card, not followed", path));
+    }
     std::string full = dir_;
     if (full.empty() || full.back() != '/') full += '/';
     full += path;
@@ -132,10 +139,19 @@ class FolderFS : public FolderBase {
     std::vector<FileInfo> out;
     out.reserve(entries.size());
     for (auto& en : entries) {
+      if (en.isLink) {
+        std::lock_guard<std::mutex> g(linksMu_);
+        links_.insert(joinSourcePath(dir, en.name));
+        continue;
+      }
       out.push_back(infoOf(std::move(en.name), en.stat));
-      out.back().IsLink = en.isLink;
     }
     return sortedByName(std::move(out));
+  }
+
+  std::vector<std::string> linksLeftOut() const override {
+    std::lock_guard<std::mutex> g(linksMu_);
+    return {links_.begin(), links_.end()};
   }
 
  protected:
@@ -143,6 +159,10 @@ class FolderFS : public FolderBase {
     auto full = resolve(path);
     return full.ok() ? platform::folderIdentity(*full) : std::string();
   }
+
+ private:
+  mutable std::mutex linksMu_;
+  mutable std::set<std::string> links_;  // view paths of the links listings left out
 };
 
 Result<bool> isFolder(const std::string& dir) {

@@ -66,4 +66,13 @@ std::string repairUTF8(std::string_view s, std::string_view replacement) {
   return out;
 }
 
+std::string_view firstChars(std::string_view s, size_t max) {
+  size_t i = 0;
+  for (size_t count = 0; i < s.size() && count < max; count++) {
+    const size_t n = decodeUTF8(s, i);
+    i += n == 0 ? 1 : n;
+  }
+  return s.substr(0, i);
+}
+
 }  // namespace plm

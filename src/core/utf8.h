@@ -22,6 +22,11 @@ size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp = nullptr);
 // and values past U+10FFFF are invalid.
 std::string repairUTF8(std::string_view s, std::string_view replacement);
 
+// The longest start of `s` that holds at most `max` characters: a valid
+// sequence counts as one, and so does every byte outside one, so that a cut
+// never splits a character, whatever the text holds.
+std::string_view firstChars(std::string_view s, size_t max);
+
 // Appends the UTF-8 form of the code point cp (at most U+10FFFF, no
 // surrogate).
 void appendUTF8(std::string& out, char32_t cp);

@@ -98,6 +98,13 @@ SysError statPath(const std::string& path, FileStat& out);
 // "..". Entries that vanish while the folder is read are left out.
 SysError listFolder(const std::string& path, std::vector<FolderEntry>& out);
 
+// True when an element of `rel`, a '/'-separated path below the folder
+// `base`, is a symbolic link (on Windows also a junction or another reparse
+// point that stands for a name elsewhere); `base` itself is not looked at.
+// An element that cannot be examined ends the check with false: the call
+// that follows reports it.
+bool linkOnPath(const std::string& base, const std::string& rel);
+
 // A text that is the same for every path leading to the same folder (links
 // resolved), or "" when the folder cannot be read.
 std::string folderIdentity(const std::string& path);

@@ -171,6 +171,23 @@ SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
   return e != 0 ? errnoError(e) : SysError{};
 }
 
+bool linkOnPath(const std::string& base, const std::string& rel) {
+  std::string path = base;
+  if (path.empty() || path.back() != '/') path += '/';
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string::npos) slash = rel.size();
+    path.append(rel, start, slash - start);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return true;
+    path += '/';
+    start = slash + 1;
+  }
+  return false;
+}
+
 std::string folderIdentity(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return {};

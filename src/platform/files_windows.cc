@@ -61,6 +61,22 @@ SysError statAt(const stdfs::path& p, FileStat& out) {
   return {};
 }
 
+// A symbolic link or a junction: a reparse point whose tag stands for a
+// name elsewhere. Other reparse points (files of a cloud folder not yet
+// downloaded, deduplicated files) hold their own data and are read as
+// files.
+bool isLinkAt(const stdfs::path& p) {
+  const DWORD attrs = ::GetFileAttributesW(p.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE h = ::FindFirstFileW(p.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return true;  // a reparse point it cannot tell: kept out
+  ::FindClose(h);
+  return IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 int openWide(const std::string& path, int flags, int mode = 0) {
   return ::_wopen(nativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 }
@@ -166,11 +182,24 @@ SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
     e.name = utf8Of(it->path().filename());
     // Junctions are reparse points as symbolic links are, but the library
     // does not call them links.
-    const DWORD attrs = ::GetFileAttributesW(it->path().c_str());
-    e.isLink = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    e.isLink = isLinkAt(it->path());
     out.push_back(std::move(e));
   }
   return ec ? codeError(ec) : SysError{};
+}
+
+bool linkOnPath(const std::string& base, const std::string& rel) {
+  stdfs::path path = nativePath(base);
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string::npos) slash = rel.size();
+    path /= nativePath(rel.substr(start, slash - start));
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    if (isLinkAt(path)) return true;
+    start = slash + 1;
+  }
+  return false;
 }
 
 // Windows has no inode numbers to hand; the canonical path, with links and

@@ -111,6 +111,10 @@ Result<std::vector<BrowseEntry>> browseFolder(const std::string& path) {
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.' || name[0] == '$') continue;
+    // The page receives names as JSON text, which holds valid UTF-8 only: a
+    // name that is not would come back changed and could not be opened, so
+    // it is not offered.
+    if (repairUTF8(name, "") != name) continue;
     std::error_code ec2;
     found.emplace_back(std::move(name), it->is_directory(ec2));
   }

@@ -32,8 +32,8 @@ bool looksLikeCard(const std::string& folder);
 // when it exists, each once.
 std::vector<BrowseEntry> browseStart();
 
-// The listing of a folder: entries whose name begins with "." or "$" left
-// out, folders and only those files that are a .zip or STR.edf (any case);
+// The listing of a folder: entries whose name begins with "." or "$" or is
+// not valid UTF-8 left out, folders and only those files that are a .zip or STR.edf (any case);
 // folders first, then by name in lower case, stably. An error when the
 // folder cannot be listed.
 Result<std::vector<BrowseEntry>> browseFolder(const std::string& path);

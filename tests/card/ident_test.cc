@@ -40,8 +40,8 @@ TEST(ReadIdent, TgtLines) {
        "PNA Other\n# SRN 123\n", {{"", "SRN 123"}}},
       {"a later line wins", "#SRN 1111\n#SRN 2222\n", {{"SRN", "2222"}}},
       {"last line without line end", "#PCD 37143", {{"PCD", "37143"}}},
-      {"a line over 64 KiB ends the reading",
-       "#PNA AirSense_10\n#SRN " + longValue + "\n#PCD 37090\n", {{"PNA", "AirSense_10"}}},
+      {"a file over 64 KiB is not read at all",
+       "#PNA AirSense_10\n#SRN " + longValue + "\n#PCD 37090\n", {}},
       {"empty file", "", {}},
   };
   for (const Case& c : cases) {
@@ -87,18 +87,102 @@ TEST(ReadIdent, JsonTextValue) {
 }
 
 TEST(ReadIdent, JsonFile) {
-  const std::string big(150000, '7');
+  const std::string big(50000, '7');
   DeviceInfo d = identOf({{"SD/Identification.json",
                            "{\"FlowGenerator\":{\"Product\":{\"SerialNumber\": \"" + big +
                                "\",\n \"ProductCode\" : \"39517\", \"ProductName\": "
                                "\"AirSense 11 AutoSet\"}}}"}},
                          "SD");
   EXPECT_EQ(d.Model, "AirSense 11 AutoSet");
-  EXPECT_EQ(d.Serial, big);
+  // A long value is cut to the length of a name.
+  const std::string cut(kMaxIdentChars, '7');
+  EXPECT_EQ(d.Serial, cut);
   EXPECT_EQ(d.Code, "39517");
   EXPECT_EQ(d.Raw, (Raw{{"ProductName", "AirSense 11 AutoSet"},
-                        {"SerialNumber", big},
+                        {"SerialNumber", cut},
                         {"ProductCode", "39517"}}));
+}
+
+// Whatever a card holds under these names, the identity stays small: a file
+// over 64 KiB is not read (the store says so), and every key and value is
+// cut to 100 characters, never inside a character.
+TEST(ReadIdent, BoundedWhateverTheCardHolds) {
+  const std::string umlauts = [] {
+    std::string s;
+    for (int i = 0; i < 300; i++) s += "\xc3\xa4";
+    return s;
+  }();
+  std::string hundredUmlauts;
+  for (int i = 0; i < 100; i++) hundredUmlauts += "\xc3\xa4";
+  // Exactly 64 KiB of Identification.tgt: a model line, then filler lines.
+  std::string fullTgt = "#PNA Model_A\n";
+  while (fullTgt.size() + 9 <= kMaxIdentBytes) fullTgt += "#XY 1234\n";
+  fullTgt += std::string(kMaxIdentBytes - fullTgt.size(), ' ');
+  ASSERT_EQ(fullTgt.size(), kMaxIdentBytes);
+  const std::string hugeName(15 << 20, 'N');
+  struct Case {
+    const char* what;
+    cardtest::Tree files;
+    std::string model, serial;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"tgt of exactly 64 KiB is read", {{"Identification.tgt", fullTgt}}, "Model A", "", false},
+      {"one byte more and it is not", {{"Identification.tgt", fullTgt + "\n"}}, "", "", true},
+      {"a 15 MB product name in the JSON file",
+       {{"Identification.json", "{\"ProductName\":\"" + hugeName + "\",\"SerialNumber\":\"7\"}"}},
+       "", "", true},
+      {"long values cut at 100 characters, not bytes",
+       {{"Identification.tgt", "#PNA " + umlauts + "\n#SRN " + std::string(5000, '9') + "\n#" +
+                                   std::string(500, 'K') + " v\n"}},
+       hundredUmlauts, std::string(100, '9'), false},
+      {"a cut leaves no half character",
+       {{"Identification.json",
+         "{\"ProductName\":\"" + std::string(99, 'a') + "\xc3\xa4\xc3\xa4\"}"}},
+       std::string(99, 'a') + "\xc3\xa4", "", false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    cardtest::Tree files = c.files;
+    files.push_back({"STR.edf", ""});
+    cardtest::writeTree(dir.path(), files);
+    auto store = cardtest::storeOver(cardtest::folderView(dir.path()));
+    readIdent(*store);
+    EXPECT_EQ(store->Device.Model, c.model) << c.what;
+    EXPECT_EQ(store->Device.Serial, c.serial) << c.what;
+    for (const auto& [k, v] : store->Device.Raw) {
+      EXPECT_LE(k.size(), 4 * kMaxIdentChars) << c.what;
+      EXPECT_LE(v.size(), 4 * kMaxIdentChars) << c.what;
+    }
+    auto warnings = store->warnings();
+    if (c.warned) {
+      ASSERT_EQ(warnings.size(), 1u) << c.what;
+      EXPECT_NE(warnings[0].find("larger than 65536 bytes, not read"), std::string::npos)
+          << warnings[0];
+      EXPECT_TRUE(store->Device.Raw.empty()) << c.what;
+    } else {
+      EXPECT_TRUE(warnings.empty()) << c.what;
+    }
+  }
+}
+
+// The bound holds for a card inside an archive as well.
+TEST(ReadIdent, ArchiveEntryOverTheBound) {
+  test::TempDir dir;
+  cardtest::writeTree(dir / "card", {{"STR.edf", ""},
+                                     {"Identification.tgt", std::string(kMaxIdentBytes, '#')}});
+  cardtest::zipFolder(dir / "card", dir / "card.zip");
+  auto store = cardtest::storeOver(cardtest::zipView(dir / "card.zip"));
+  readIdent(*store);
+  EXPECT_TRUE(store->Device.Raw.empty());
+  EXPECT_TRUE(store->warnings().empty());
+  cardtest::writeTree(dir / "card", {{"Identification.tgt", std::string(kMaxIdentBytes + 1, '#')}});
+  cardtest::zipFolder(dir / "card", dir / "big.zip");
+  store = cardtest::storeOver(cardtest::zipView(dir / "big.zip"));
+  readIdent(*store);
+  ASSERT_EQ(store->warnings().size(), 1u);
+  EXPECT_EQ(store->warnings()[0].rfind("Identification.tgt: larger than", 0), 0u)
+      << store->warnings()[0];
 }
 
 TEST(ReadIdent, WhichFile) {

@@ -1,6 +1,8 @@
 // OpenStore on small cards: which sources open, which fail and with what.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "card/open.h"
 #include "card_fixture.h"
 
@@ -84,6 +86,40 @@ TEST(OpenStore, UnreadableStrIsAWarning) {
             std::vector<std::string>{"STR.edf: card/str.edf: file too small for EDF header"});
   EXPECT_FALSE((*s)->strDays.has_value());
   EXPECT_EQ((*s)->days.size(), 1u);
+}
+
+// Links inside a card lead out of it: a night folder linked to another
+// card's night, a session file, STR.edf or the identification linked to
+// files elsewhere are not read, and one warning counts them.
+TEST(OpenStore, LinksInsideTheCardAreNotRead) {
+  test::TempDir dir;
+  cardtest::writeTree(dir / "card", {{"DATALOG/20240301/20240301_220000_BRP.edf",
+                                      sessionEDF("01.03.24", "22.00.00", 60)}});
+  cardtest::writeTree(dir / "other", {{"DATALOG/20240305/20240305_220000_BRP.edf",
+                                       sessionEDF("05.03.24", "22.00.00", 60)},
+                                      {"loose/20240302_220000_BRP.edf",
+                                       sessionEDF("02.03.24", "22.00.00", 60)},
+                                      {"STR.edf", strWithDays(3)},
+                                      {"Identification.tgt", "#PNA Foreign\n#SRN 99\n"}});
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(dir / "other/DATALOG/20240305", dir / "card/DATALOG/20240305");
+  fs::create_symlink(dir / "other/loose/20240302_220000_BRP.edf",
+                     dir / "card/DATALOG/20240301/20240302_220000_BRP.edf");
+  fs::create_symlink(dir / "other/STR.edf", dir / "card/STR.edf");
+  fs::create_symlink(dir / "other/Identification.tgt", dir / "card/Identification.tgt");
+
+  auto s = OpenStore(cardtest::folderView(dir / "card"), "/media/card", cardtest::noSummaries);
+  ASSERT_TRUE(s.ok()) << s.error();
+  const Store& st = **s;
+  std::vector<std::string> days;
+  for (const auto& [date, d] : st.days) days.push_back(date);
+  EXPECT_EQ(days, std::vector<std::string>{"2024-03-01"});
+  EXPECT_FALSE(st.strDays.has_value());
+  EXPECT_EQ(st.Device.Serial, "");
+  EXPECT_EQ(st.sizes.size(), 1u);
+  EXPECT_EQ(st.Warnings, std::vector<std::string>{
+                             "links inside the card not followed: 4 (the first: "
+                             "DATALOG/20240301/20240302_220000_BRP.edf)"});
 }
 
 }  // namespace

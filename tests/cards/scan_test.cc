@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "card/card_fixture.h"
 #include "cards/watcher.h"
 #include "core/appdirs.h"
 #include "support/tempdir.h"
@@ -52,8 +53,10 @@ TEST(ReadIdentQuick, ReadsModelAndSerial) {
       {"later line overrides", "#SRN 1\n#PNA a\n#SRN 2\n#PNA b", "b", "2"},
       {"no space: skipped", "#SRN\t9\n#PNA\n", "", ""},
       {"other keys ignored", "#SID SX\n#FGT x\n", "", ""},
-      {"overlong line ends the reading",
-       "#PNA M\n#XYZ " + std::string(70000, 'x') + "\n#SRN 5\n", "M", ""},
+      {"a file over 64 KiB is not read",
+       "#PNA M\n#XYZ " + std::string(70000, 'x') + "\n#SRN 5\n", "", ""},
+      {"a long model cut to 100 characters", "#PNA " + std::string(200000 / 4, 'M') + "\n",
+       std::string(100, 'M'), ""},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -68,6 +71,48 @@ TEST(ReadIdentQuick, ReadsModelAndSerial) {
   readIdentQuick(dir.path(), &model, &serial);
   EXPECT_EQ(model, "");
   EXPECT_EQ(serial, "");
+}
+
+// The AirSense 11 names itself only in Identification.json; the quick check
+// reads it there, as the card reader does, and shows the name as written.
+TEST(ReadIdentQuick, ReadsIdentificationJson) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string model, serial;
+  };
+  const Case cases[] = {
+      {"JSON only",
+       {{"Identification.json", R"({"FlowGenerator":{"IdentificationProfiles":{"Product":)"
+                                R"({"SerialNumber":"23241877024","ProductCode":"39517",)"
+                                R"("ProductName":"AirSense 11 AutoSet"}}}})"}},
+       "AirSense 11 AutoSet", "23241877024"},
+      {"Identification.tgt wins",
+       {{"Identification.json", R"({"ProductName":"J","SerialNumber":"1"})"},
+        {"Identification.tgt", "#PNA T\n#SRN 2\n"}},
+       "T", "2"},
+      {"JSON over 64 KiB",
+       {{"Identification.json",
+         "{\"ProductName\":\"" + std::string(15 << 20, 'N') + "\",\"SerialNumber\":\"1\"}"}},
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    for (const auto& [name, text] : c.files) test::writeFile(dir / name, text);
+    std::string model = "old", serial = "old";
+    readIdentQuick(dir.path(), &model, &serial);
+    EXPECT_EQ(model, c.model) << c.name;
+    EXPECT_EQ(serial, c.serial) << c.name;
+  }
+}
+
+TEST(ReadIdentQuick, RealAirSense11Card) {
+  const std::string card = cardtest::cardsDir() + "/airsense11-autoset";
+  ASSERT_TRUE(fs::exists(card + "/Identification.json")) << "missing real card " << card;
+  std::string model, serial;
+  readIdentQuick(card, &model, &serial);
+  EXPECT_EQ(model, "AirSense 11 AutoSet");
+  EXPECT_EQ(serial, "23241877024");
 }
 
 // The platform's removable roots are whatever this machine has mounted, so

@@ -221,8 +221,13 @@ TEST_F(SyncTest, FailedCopyEndsTheBackupAtOnce) {
   test::writeFile(card_ + "/DATALOG/a.edf", "aaa");
   test::writeFile(card_ + "/DATALOG/b.edf", "placeholder");
   test::writeFile(card_ + "/DATALOG/c.edf", "ccc");
-  fs::remove(card_ + "/DATALOG/b.edf");
-  fs::create_symlink("/proc/self/mem", card_ + "/DATALOG/b.edf");
+  // b.edf fails when read: after the walk it becomes a link to a process's
+  // own memory, whose address 0 gives an I/O error.
+  setSyncTurnHook([&](const std::string& rel) {
+    if (rel != "DATALOG/b.edf") return;
+    fs::remove(card_ + "/DATALOG/b.edf");
+    fs::create_symlink("/proc/self/mem", card_ + "/DATALOG/b.edf");
+  });
   Status s = syncTree(card_, backup_);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "read " + card_ + "/DATALOG/b.edf: input/output error");
@@ -231,6 +236,26 @@ TEST_F(SyncTest, FailedCopyEndsTheBackupAtOnce) {
   EXPECT_EQ(st.Files, 2);  // c.edf was not examined
   EXPECT_EQ(st.Copied, 1);
   EXPECT_EQ(filesBelow(backup_), std::set<std::string>{"DATALOG/a.edf"});
+}
+
+// Links inside a card lead out of it: a linked file, a linked folder and a
+// linked top-level entry are not copied, and one log line counts them.
+TEST_F(SyncTest, LinksInsideTheCardAreNotCopied) {
+  cardstest::LogCapture log;
+  test::writeFile(card_ + "/DATALOG/20240301/20240301_220000_BRP.edf", "brp");
+  test::writeFile(card_ + "/STR.edf", "str");
+  test::writeFile(dir_ / "outside/notes.txt", "private");
+  test::writeFile(dir_ / "other/DATALOG/20240305/20240305_220000_BRP.edf", "other card");
+  fs::create_symlink("/etc/passwd", card_ + "/STRX.edf");
+  fs::create_symlink(dir_ / "outside/notes.txt", card_ + "/DATALOG/notes.edf");
+  fs::create_directory_symlink(dir_ / "other/DATALOG/20240305", card_ + "/DATALOG/20240305");
+  fs::create_directory_symlink(dir_ / "outside", card_ + "/SETTINGS");
+  fs::create_symlink(dir_ / "outside/notes.txt", card_ + "/photo.jpg");  // not device data
+  ASSERT_TRUE(syncTree(card_, backup_).ok());
+  EXPECT_EQ(filesBelow(backup_),
+            (std::set<std::string>{"DATALOG/20240301/20240301_220000_BRP.edf", "STR.edf"}));
+  EXPECT_EQ(backupSnapshot().Total, 2);
+  EXPECT_TRUE(log.has("backup " + card_ + ": 4 links inside the card not copied"));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(FolderFS, WalkControlAndLoops) {
   writeFile(d / "a/2", "");
   writeFile(d / "b/1", "");
   writeFile(d / "c", "");
-  // A link back to the top must not make the walk endless.
+  // A link back to the top is no part of the view: the walk cannot loop.
   ASSERT_EQ(::symlink(d.path().c_str(), (d / "a/loop").c_str()), 0);
   auto fs = openFolderFS(d.path());
   ASSERT_TRUE(fs.ok());
@@ -142,7 +142,7 @@ TEST(FolderFS, WalkControlAndLoops) {
   EXPECT_EQ(seen, (std::vector<std::string>{".", "a", "a/1", "b", "b/1"}));
 
   auto all = walkAll(**fs, ".");
-  EXPECT_EQ(std::count(all.begin(), all.end(), "a/loop/"), 1);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "a/loop/"), 0);
   EXPECT_LT(all.size(), 12u);
 
   // A folder that cannot be examined: the walk reports it with an error.
@@ -153,37 +153,38 @@ TEST(FolderFS, WalkControlAndLoops) {
   EXPECT_FALSE(gone.ok());
 }
 
-TEST(FolderFS, ListingsMarkLinks) {
+// Links inside the view lead out of it (another card's night, /etc/passwd):
+// listings leave them out and remember them, and no path through one opens,
+// whatever it names. The view's own folder may be reached through a link.
+TEST(FolderFS, LinksAreNeitherListedNorFollowed) {
   TempDir d;
-  writeFile(d / "dir/f", "");
-  writeFile(d / "file", "abc");
-  ASSERT_EQ(::symlink((d / "dir").c_str(), (d / "to-dir").c_str()), 0);
-  ASSERT_EQ(::symlink((d / "file").c_str(), (d / "to-file").c_str()), 0);
-  ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "dangling").c_str()), 0);
-  auto fs = openFolderFS(d.path());
+  writeFile(d / "card/dir/f", "");
+  writeFile(d / "card/file", "abc");
+  writeFile(d / "outside/secret", "secret");
+  ASSERT_EQ(::symlink((d / "card/dir").c_str(), (d / "card/to-dir").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "card/file").c_str(), (d / "card/to-file").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "card/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "outside").c_str(), (d / "card/dir/out").c_str()), 0);
+  ASSERT_EQ(::symlink((d / "card").c_str(), (d / "via-link").c_str()), 0);
+  auto fs = openFolderFS(d / "via-link");
   ASSERT_TRUE(fs.ok());
   auto list = (*fs)->list(".");
   ASSERT_TRUE(list.ok());
-  struct Want {
-    std::string name;
-    bool dir, link;
-    int64_t size;
-  };
-  const std::vector<Want> want = {{"dangling", false, true, -1},
-                                  {"dir", true, false, 0},
-                                  {"file", false, false, 3},
-                                  {"to-dir", true, true, 0},
-                                  {"to-file", false, true, 3}};
-  ASSERT_EQ(list->size(), want.size());
-  for (size_t i = 0; i < want.size(); i++) {
-    const FileInfo& e = (*list)[i];
-    EXPECT_EQ(e.Name, want[i].name);
-    EXPECT_EQ(e.IsDir, want[i].dir) << e.Name;
-    EXPECT_EQ(e.IsLink, want[i].link) << e.Name;
-    if (want[i].size >= 0) {
-      EXPECT_EQ(e.Size, want[i].size) << e.Name;
-    }
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"dir/", "file"}));
+  EXPECT_EQ((*fs)->linksLeftOut(), (std::vector<std::string>{"dangling", "to-dir", "to-file"}));
+  EXPECT_EQ(names(*(*fs)->list("dir")), (std::vector<std::string>{"f"}));
+  EXPECT_EQ((*fs)->linksLeftOut(),
+            (std::vector<std::string>{"dangling", "dir/out", "to-dir", "to-file"}));
+
+  for (const char* p : {"to-file", "to-dir/f", "dir/out/secret", "dangling"}) {
+    auto f = (*fs)->open(p);
+    ASSERT_FALSE(f.ok()) << p;
+    EXPECT_EQ(f.error(), std::string(p) + ": a link inside the card, not followed");
+    EXPECT_FALSE((*fs)->stat(p).ok()) << p;
   }
+  EXPECT_FALSE((*fs)->list("to-dir").ok());
+  EXPECT_FALSE((*fs)->list("dir/out").ok());
+  EXPECT_EQ(*(*fs)->readFile("file"), "abc");
 }
 
 TEST(FolderFS, OpensOnlyRegularFiles) {

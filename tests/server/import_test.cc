@@ -366,6 +366,10 @@ TEST_F(ImportApiTest, BrowseListsFoldersThenCardFiles) {
     test::writeFile(d / file, "x");
   test::writeFile(d / "card/Identification.json", "{}");
   fs::create_directory_symlink(d / "card", d / "link");
+  // A card folder whose name is not valid UTF-8 would reach the page changed
+  // and could not be opened from there: it is not offered.
+  fs::create_directories(d / "card\xff\xfe/DATALOG");
+  test::writeFile(d / "x\xc3.zip", "x");
 
   auto a = test::get(port(), "/api/browse?path=" + d.path());
   ASSERT_EQ(a.status, 200) << a.body;
