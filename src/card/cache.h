@@ -32,7 +32,7 @@ struct dayFiles;
 // The cache format's version. A file of another version is ignored as a
 // whole; the version also enters every day signature, so that a program
 // that computes days differently never reuses an older program's summaries.
-inline constexpr const char* kCacheVersion = "0.4.5-2";
+inline constexpr const char* kCacheVersion = "0.4.5-3";
 
 // Header facts of one file.
 struct hdrEntry {

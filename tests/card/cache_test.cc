@@ -159,6 +159,11 @@ TEST_F(CacheTest, RoundTrip) {
                1709330400000, 3600.5);
   const auto sum = sampleSummary("2024-03-01");
   c->putDay("2024-03-01", "sig-a", sum);
+  // A day of nothing but short sessions keeps its mark.
+  const auto brief = sampleSummary("2024-03-02");
+  brief->Hours = 0.001;
+  brief->ShortOnly = true;
+  c->putDay("2024-03-02", "sig-s", brief);
   c->save();
   EXPECT_EQ(cacheLines().size(), 2u);
 
@@ -170,7 +175,7 @@ TEST_F(CacheTest, RoundTrip) {
                       "\"d\":3600.5}}"),
             std::string::npos)
       << text;
-  const std::string tail = "}},\"ver\":\"0.4.5-2\"}";
+  const std::string tail = "}},\"ver\":\"0.4.5-3\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos);
 
@@ -183,10 +188,15 @@ TEST_F(CacheTest, RoundTrip) {
   auto d = again->day("2024-03-01", "sig-a");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(toJSONText(*d), toJSONText(*sum));
+  EXPECT_FALSE(d->ShortOnly);
   EXPECT_EQ(again->day("2024-03-01", "sig-b"), nullptr);
   EXPECT_EQ(again->day("2024-03-02", "sig-a"), nullptr);
   EXPECT_EQ(again->headerHits(), 1);
-  EXPECT_EQ(again->dayHits(), 1);
+  auto b = again->day("2024-03-02", "sig-s");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->ShortOnly);
+  EXPECT_EQ(toJSONText(*b), toJSONText(*brief));
+  EXPECT_EQ(again->dayHits(), 2);
 }
 
 TEST_F(CacheTest, HeaderNeedsSameSizeAndTime) {
@@ -230,7 +240,7 @@ TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
 TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
   const std::string good =
       R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
-      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})";
+      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})";
   const struct {
     const char* what;
     std::string text;
@@ -243,26 +253,30 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
       // The version before "statSrc" was kept as {} for a record without
       // statistics: its summaries would answer without it.
       {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
+      // The version before "shortOnly": its days of short sessions would
+      // count as nights with use.
+      {"version 0.4.5-2", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
       {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
       {"header of the wrong type",
-       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
-      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
+       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
+      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
       // One bad day discards the good header beside it too.
       {"bad summary",
        R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
-       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
-      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-2\"}"},
-      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-2"})"},
-      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-2"})"},
+       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
+      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-3\"}"},
+      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-3"})"},
+      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-3"})"},
       {"a statistic of the wrong type",
-       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-2"})"},
-      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-2"})"},
-      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-2"})"},
-      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-2"})"},
-      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-2"})"},
-      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-2"})"},
-      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-2"})"},
-      {"version as an object", R"({"ver":{"v":"0.4.5-2"}})"},
+       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-3"})"},
+      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-3"})"},
+      {"a short-only mark that is no boolean", R"({"days":{"d":{"sum":{"shortOnly":1}}},"ver":"0.4.5-3"})"},
+      {"a check that is no text", R"({"days":{"d":{"sum":{"checks":["a",{}]}}},"ver":"0.4.5-3"})"},
+      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-3"})"},
+      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-3"})"},
+      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-3"})"},
+      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-3"})"},
+      {"version as an object", R"({"ver":{"v":"0.4.5-3"}})"},
   };
   {
     test::writeFile(cacheFile("7"), good);
@@ -326,7 +340,7 @@ TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
       R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
       R"("curveStats":null,"checks":["c1","c2"],"firstOn":1709330400,"lastOff":1709360400}},)"
       R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
-      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-2"})");
+      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-3"})");
   auto c = loadCache("8");
   ASSERT_EQ(c->dayCount(), 2u);
   ASSERT_EQ(c->headerCount(), 1u);
@@ -415,7 +429,7 @@ TEST(DaySig, Text) {
         {"wide", 123456}, {"wider", 1234567.5}, {"tiny", 0.0001}, {"tinier", 0.00001},
         {"neg", -2.5}, {"zero", 0}, {"huge", 1e21}}}};
   EXPECT_EQ(daySigText(s, "2024-03-01", &f),
-            "0.4.5-2|2024-03-01|"
+            "0.4.5-3|2024-03-01|"
             "1709330400-1709335800;"
             "DATALOG/20240301/20240301_220000_BRP.edf:2000@5;"
             "DATALOG/20240301/20240301_220000_PLD.edf:100@1709330400000000001;"
@@ -427,10 +441,10 @@ TEST(DaySig, Text) {
   EXPECT_EQ(daySig(s, "2024-03-01", &f).size(), 40u);
 
   // A day without sessions and without STR.edf values.
-  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-2|2024-03-05|");
+  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-3|2024-03-05|");
   EXPECT_NE(daySig(s, "2024-03-01", nullptr), daySig(s, "2024-03-01", &f));
   Store empty;
-  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "22887cf66b0914a61851ba559270efe83cb7b70a");
+  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "e1c40ecf32f79cc1d8432a7487622546b14b0f43");
 }
 
 // ---- the cache inside OpenStore --------------------------------------------
