@@ -31,9 +31,9 @@ void apiState(const httplib::Request&, httplib::Response& res) {
   if (isCard) w.field("fromCard", fromCard);
   w.field("loaded", st != nullptr);
   w.field("loading", loading);
-  // The shortest session that counts as use, so that the page's texts name
-  // the rule instead of repeating its number.
-  w.field("minUseSec", static_cast<int>(kMinUseSecs));
+  // With data: the shortest session that counts as use, so that the page's
+  // texts name the rule instead of repeating its number.
+  if (st) w.field("minUseSec", static_cast<int>(kMinUseSecs));
   w.field("os", platform::osName());
   w.key("profile");
   w.beginObject();
