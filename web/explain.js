@@ -746,6 +746,48 @@
           pat: [],
         },
       },
+      // The figures of a period. {m} is the shortest session that counts
+      // as use, in minutes, as the program states it.
+      nights: {
+        de: {
+          t: 'Nächte mit Nutzung',
+          what: 'Die Nächte des Zeitraums, in denen das Gerät mit Maske lief, gezählt gegen die Kalendertage des Zeitraums („16 von 17 Tagen“). Der Zeitraum endet mit dem letzten Tag der Daten und beginnt frühestens mit dem ersten.',
+          how: 'Als Nacht mit Nutzung zählt eine Nacht mit mindestens einer Sitzung von {m} Minuten oder länger. Eine Nacht nur aus kürzeren Sitzungen, etwa einem kurzen Aufsetzen der Maske, steht weiter mit ihren Sitzungen in der Nachtansicht, zählt aber weder hier noch bei Durchschnitten, Medianen und der Compliance mit.',
+          pat: [],
+        },
+        en: {
+          t: 'Nights with use',
+          what: 'The nights of the period in which the device ran with the mask on, counted against the calendar days of the period ("16 of 17 days"). The period ends with the last day of the data and starts no earlier than its first.',
+          how: 'A night with use has at least one session of {m} minutes or more. A night of shorter sessions only, such as putting the mask on briefly, still shows its sessions in the night view, but counts neither here nor in averages, medians or compliance.',
+          pat: [],
+        },
+        fa: {
+          t: 'شب‌های دارای استفاده',
+          what: 'شب‌هایی از بازه که دستگاه با ماسک کار کرده است، در برابر روزهای تقویمی بازه شمرده می‌شوند («16 از 17 روز»). بازه با آخرین روز داده‌ها پایان می‌یابد و زودتر از نخستین روز آن‌ها آغاز نمی‌شود.',
+          how: 'شبی دارای استفاده به شمار می‌آید که دست‌کم یک جلسهٔ {m} دقیقه‌ای یا طولانی‌تر داشته باشد. شبی که فقط جلسه‌های کوتاه‌تر دارد، مثلاً گذاشتنِ کوتاهِ ماسک، همچنان با جلسه‌هایش در نمای شب دیده می‌شود، اما نه اینجا و نه در میانگین‌ها، میانه‌ها و پایبندی به درمان به حساب نمی‌آید.',
+          pat: [],
+        },
+      },
+      compliance: {
+        de: {
+          t: 'Nächte ≥ 4 h (Compliance)',
+          what: 'Die Zahl der Nächte mit mindestens 4 Stunden Nutzung geteilt durch alle Kalendertage des Zeitraums, als Anzahl („4 von 17 Tagen“) und in Prozent. Tage ohne Daten zählen als Tage ohne Nutzung; der Zeitraum beginnt frühestens mit dem ersten Tag der Daten.',
+          how: 'Dieselbe Rechnung steht in der Übersicht, der Statistik und beiden Berichten. Median und 95. Perzentil eines Zeitraums sind dort überall die nach Nutzungsstunden gewichteten Mittel der Werte der einzelnen Nächte. Nächte nur aus Sitzungen unter {m} Minuten zählen nicht mit.',
+          pat: [],
+        },
+        en: {
+          t: 'Nights ≥ 4 h (compliance)',
+          what: 'The number of nights with at least 4 hours of use divided by all calendar days of the period, as a count ("4 of 17 days") and in per cent. Days without data count as days without use; the period starts no earlier than the first day of the data.',
+          how: 'The same computation stands in the overview, the statistics and both reports. There, a period\'s median and 95th percentile are always the nightly values weighted by the hours of use. Nights made only of sessions under {m} minutes do not count.',
+          pat: [],
+        },
+        fa: {
+          t: 'شب‌های دارای دست‌کم 4 ساعت (پایبندی به درمان)',
+          what: 'تعداد شب‌های دارای دست‌کم 4 ساعت استفاده تقسیم بر همهٔ روزهای تقویمی بازه، به صورت شمار («4 از 17 روز») و درصد. روزهای بدون داده، روز بدون استفاده شمرده می‌شوند؛ بازه زودتر از نخستین روز داده‌ها آغاز نمی‌شود.',
+          how: 'همین محاسبه در نمای کلی، آمار و هر دو گزارش آمده است. در همهٔ آن‌ها میانه و صدک 95 یک بازه، میانگینِ مقادیر شب‌ها با وزن ساعت‌های استفاده است. شب‌هایی که فقط جلسه‌های کوتاه‌تر از {m} دقیقه دارند به حساب نمی‌آیند.',
+          pat: [],
+        },
+      },
     },
 
     // Figure identifiers that a channel entry explains.
@@ -863,8 +905,12 @@
 
   // The explanation section of an entry: title, what, how, patterns.
   function section(entry, code) {
-    const r = rec(entry);
-    if (!r) return '';
+    const r0 = rec(entry);
+    if (!r0) return '';
+    // {m}: the shortest session that counts as use, as the program states it.
+    const m = typeof PERIOD !== 'undefined' ? PERIOD.minUseMin() : 5;
+    const fill = (v) => (typeof v === 'string' ? v.replace(/\{m\}/g, m) : v);
+    const r = { t: fill(r0.t), what: fill(r0.what), how: fill(r0.how), pat: Array.isArray(r0.pat) ? r0.pat.map(fill) : [] };
     const mark = code && safeCode(code) ? `<i class="xdot" style="background:var(--c-${code})"></i>` : '';
     let h = `<h4>${mark}${esc(r.t)}</h4>`;
     if (r.what) h += `<div class="xl">${ui('what')}</div><p>${esc(r.what)}</p>`;

@@ -62,6 +62,7 @@
 </dl></div>
 <div class="card"><h3>Begriffe</h3>
 <dl>
+<dt>Nacht mit Nutzung</dt><dd>Eine Nacht mit mindestens einer Sitzung von {m} Minuten oder länger. Eine Nacht nur aus kürzeren Sitzungen zeigt die Nachtansicht mit ihren Sitzungen, sie zählt aber bei keinem Wert eines Zeitraums mit und wird nicht als letzte Nacht geöffnet. Die Compliance (Nächte ≥ 4 h) zählt gegen alle Kalendertage des Zeitraums, der frühestens mit dem ersten Tag der Daten beginnt.</dd>
 <dt>AHI</dt><dd>Apnoe-Hypopnoe-Index: (OA + CA + H + UA) geteilt durch die Nutzungsstunden. Pellumor berechnet ihn, wenn Detaildaten vorhanden sind, und zeigt den vom Gerät gespeicherten Wert daneben.</dd>
 <dt>OA / CA</dt><dd>Obstruktive Apnoe (Atemfluss stoppt trotz Atemanstrengung, Atemweg verschlossen) und zentrale Apnoe (Atempause bei offenem Atemweg).</dd>
 <dt>H</dt><dd>Hypopnoe: deutlich verringerter Atemfluss über mindestens 10 Sekunden.</dd>
@@ -102,6 +103,7 @@ ${contact('Kontakt', MAKER.company)}`;
 </dl></div>
 <div class="card"><h3>Terms</h3>
 <dl>
+<dt>Night with use</dt><dd>A night with at least one session of {m} minutes or more. A night of shorter sessions only is shown with its sessions in the night view, but it counts towards no figure of a period and is not opened as the latest night. Compliance (nights ≥ 4 h) counts against all calendar days of the period, which starts no earlier than the first day of the data.</dd>
 <dt>AHI</dt><dd>Apnea-hypopnea index: (OA + CA + H + UA) divided by the hours of use. Pellumor computes it when detail data exist and shows the value stored by the device beside it.</dd>
 <dt>OA / CA</dt><dd>Obstructive apnea (airflow stops despite breathing effort, the airway is closed) and central apnea (a pause in breathing with an open airway).</dd>
 <dt>H</dt><dd>Hypopnea: clearly reduced airflow for at least 10 seconds.</dd>
@@ -142,6 +144,7 @@ ${contact('Contact', 'Halvoratek · Software for health data')}`;
 </dl></div>
 <div class="card"><h3>اصطلاحات</h3>
 <dl>
+<dt>شب دارای استفاده</dt><dd>شبی با دست‌کم یک جلسهٔ {m} دقیقه‌ای یا طولانی‌تر. شبی که فقط جلسه‌های کوتاه‌تر دارد در نمای شب با جلسه‌هایش نشان داده می‌شود، اما در هیچ مقدارِ یک بازه به حساب نمی‌آید و به‌عنوان آخرین شب باز نمی‌شود. پایبندی به درمان (شب‌های دارای دست‌کم 4 ساعت) در برابر همهٔ روزهای تقویمی بازه شمرده می‌شود و بازه زودتر از نخستین روز داده‌ها آغاز نمی‌شود.</dd>
 <dt>AHI</dt><dd>شاخص آپنه-هیپوپنه: (OA + CA + H + UA) تقسیم بر ساعت‌های استفاده. Pellumor آن را هنگامی که دادهٔ جزئی موجود باشد محاسبه می‌کند و مقدار ذخیره‌شده در دستگاه را کنارش نشان می‌دهد.</dd>
 <dt>OA / CA</dt><dd>آپنهٔ انسدادی (جریان هوا با وجود تلاش تنفسی قطع می‌شود و راه هوایی بسته است) و آپنهٔ مرکزی (وقفهٔ تنفس با راه هوایی باز).</dd>
 <dt>H</dt><dd>هیپوپنه: کاهش آشکار جریان هوا دست‌کم به مدت 10 ثانیه.</dd>

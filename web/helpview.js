@@ -12,7 +12,7 @@
       `<button type="button" class="btn noprint" id="diagBtn">${esc(t('diag_btn'))}</button>` +
       `<pre class="logbox" id="logBox" dir="ltr" hidden></pre></div>` +
       `<div class="card" id="refCard"><h3>${esc(PURPOSE.tx('ref_title'))}</h3>${PURPOSE.refForm()}</div>` +
-      `<div class="helptext">${HELP[S.lang] || HELP.de}</div></div>`;
+      `<div class="helptext">${(HELP[S.lang] || HELP.de).replace(/\{m\}/g, PERIOD.minUseMin())}</div></div>`;
     $('#tourBtn', main).addEventListener('click', () => startTour(true), { signal: life.signal });
     $('#printBtn', main).addEventListener('click', () => window.print(), { signal: life.signal });
     PURPOSE.bindRefForm($('#refCard', main), () => toast('✓ ' + t('saved')));

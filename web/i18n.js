@@ -117,6 +117,7 @@
       all: 'Alle',
       days: 'Tage',
       nights_used: 'Nächte mit Nutzung',
+      n_of_days: '{n} von {d} Tagen',
       compliance: 'Nächte ≥ 4 h',
       avg_usage: 'Ø Nutzung pro Nacht',
       avg_ahi: 'AHI gesamt (gewichtet)',
@@ -168,7 +169,7 @@
       st_rr: 'Atemfrequenz (/min)',
       st_vt: 'Atemzugvolumen (mL)',
       st_mv: 'Atemminutenvolumen (L/min)',
-      stats_note: 'Werte pro Nacht · AHI (gewichtet) = Σ Ereignisse / Σ Stunden',
+      stats_note: 'Tage: Kalendertage des Zeitraums, ab dem ersten Tag der Daten · Nacht mit Nutzung: mindestens eine Sitzung von {m} Minuten · Median und 95 %: Werte der Nächte, nach Nutzungsstunden gewichtet · AHI (gewichtet) = Σ Ereignisse / Σ Stunden',
 
       // Device, import and help views.
       ident_raw: 'Kennung – Rohwerte',
@@ -293,6 +294,7 @@
       all: 'All',
       days: 'days',
       nights_used: 'Nights with use',
+      n_of_days: '{n} of {d} days',
       compliance: 'Nights ≥ 4 h',
       avg_usage: 'Average use per night',
       avg_ahi: 'Overall AHI (weighted)',
@@ -343,7 +345,7 @@
       st_rr: 'Resp. Rate (bpm)',
       st_vt: 'Tidal Vol. (mL)',
       st_mv: 'Minute Vent. (L/min)',
-      stats_note: 'per-night values · AHI (weighted) = Σ events / Σ hours',
+      stats_note: 'days: calendar days of the period, from the first day of the data on · night with use: at least one session of {m} minutes · median and 95%: the nights\' values weighted by hours of use · AHI (weighted) = Σ events / Σ hours',
 
       // Device, import and help views.
       ident_raw: 'Identification raw',
@@ -468,6 +470,7 @@
       all: 'همه',
       days: 'روز',
       nights_used: 'شب‌های با استفاده',
+      n_of_days: '{n} از {d} روز',
       compliance: 'شب‌های \u2066≥ 4 h\u2069',
       avg_usage: 'میانگین استفاده در هر شب',
       avg_ahi: 'AHI کلی (وزن‌دار)',
@@ -518,7 +521,7 @@
       st_rr: 'تعداد تنفس (bpm)',
       st_vt: 'حجم جاری (mL)',
       st_mv: 'تهویهٔ دقیقه‌ای (L/min)',
-      stats_note: 'مقادیر هر شب · AHI (وزن‌دار) = Σ رویدادها / Σ ساعت‌ها',
+      stats_note: 'روزها: روزهای تقویمی بازه، از نخستین روز داده‌ها · شب دارای استفاده: دست‌کم یک جلسهٔ {m} دقیقه‌ای · میانه و 95%: مقادیر شب‌ها با وزن ساعت‌های استفاده · AHI (وزن‌دار) = Σ رویدادها / Σ ساعت‌ها',
 
       // Device, import and help views.
       ident_raw: 'مقادیر خام شناسهٔ دستگاه',

@@ -1252,12 +1252,11 @@
     return best;
   }
 
+  // The named night, else the latest night with use (a last night of a
+  // few seconds' mask-on is not the one to open).
   function pickDate(date) {
     if (date && S.dayMap[date]) return date;
-    for (let i = S.days.length - 1; i >= 0; i--) {
-      if (Number(S.days[i].hours) > 0) return S.days[i].date;
-    }
-    return S.days[S.days.length - 1].date;
+    return PERIOD.latestUsed(S.days);
   }
 
   // The argument of the address, when it names the night view.

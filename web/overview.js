@@ -1,64 +1,28 @@
 // The overview of many nights (figure tiles, a chart per figure and a
 // calendar) and the statistics table that a patient takes to the physician.
-// Both are computed here from the day summaries the shell already holds.
+// Their periods and period figures come from the period module, which the
+// reports share, so that a label means the same figure in every view.
 (() => {
   'use strict';
 
-  const DAY = 86400;
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
 
-  const isUsed = (d) => d.hours > 0;
+  const isUsed = PERIOD.used;
   const isSession = (d) => d.source === 'detail';
-  // The date n days after `date`; an unreadable date gives '' (before every
-  // date), so that a bad entry widens a period rather than breaking the view.
-  const dayAfter = (date, n) => {
-    const ts = dayTs(date);
-    return Number.isFinite(ts) ? tsDay(ts + n * DAY) : '';
-  };
-
-  // A night's statistic of a channel, or nothing. An all-zero record stands
-  // for a channel without one valid sample, not for values of zero.
-  function stat(d, key) {
-    const s = d.stats && d.stats[key];
-    if (!s || typeof s !== 'object') return null;
-    if (!(s.n > 0) && !s.med && !s.p95 && !s.max && !s.min && !s.mean) return null;
-    return s;
-  }
-
-  function statVal(d, key, field) {
-    const s = stat(d, key);
-    return s && num(s[field]) ? s[field] : null;
-  }
-
-  // SpO2 needs samples: its minimum of an empty pool would read 0 %.
-  function spo2(d) {
-    const s = d.stats && d.stats.spo2;
-    return s && s.n > 0 ? s : null;
-  }
-
-  const count = (d, code) => (d.counts && num(d.counts[code]) ? d.counts[code] : 0);
-
-  // The middle value, or the mean of the two middle values for an even
-  // count; nothing for an empty list.
-  function median(list) {
-    const v = list.filter(num).sort((a, b) => a - b);
-    if (!v.length) return null;
-    const m = v.length >> 1;
-    return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-  }
+  // A day of short sessions only has no figure worth a bar: its few seconds
+  // would give an AHI of hundreds.
+  const charted = (d) => (isUsed(d) || isSession(d)) && d.shortOnly !== true;
+  const stat = PERIOD.stat;
+  const statVal = PERIOD.statVal;
+  const spo2 = (d) => PERIOD.sampled(d, 'spo2');
+  const count = PERIOD.count;
 
   // ------------------------------------------------------------- period
 
-  // The nights of the chosen period, counted back from the latest night in
-  // the data (not from today): a card read weeks later still shows its
-  // last nights.
-  function rangeDays() {
-    const days = S.days || [];
-    if (S.range === 'all' || !days.length) return days.slice();
-    const n = Number(S.range) > 0 ? Number(S.range) : 90;
-    const from = dayAfter(days[days.length - 1].date, -(n - 1));
-    return days.filter((d) => d.date >= from);
-  }
+  // The chosen period, counted back from the latest night in the data (not
+  // from today): a card read weeks later still shows its last nights.
+  const rangePeriod = () => PERIOD.period(S.range === 'all' || Number(S.range) > 0 ? S.range : 90);
+  const rangeDays = () => rangePeriod().days;
 
   function rangeSel() {
     return `<div class="seg rangesel" role="group" aria-label="${esc(t('range'))}">` + RANGES.map((r) => {
@@ -107,54 +71,53 @@
 
   // ------------------------------------------------------ period figures
 
-  const RATE_CODES = [['oai', 'OA'], ['cai', 'CA'], ['hi', 'H'], ['uai', 'UA'], ['rera', 'RERA']];
-  const MEDIANS = [
-    ['pressMed', 'press', 'med'], ['pressP95', 'press', 'p95'], ['epapMed', 'epap', 'med'],
-    ['leakP95', 'leak', 'p95'], ['leakMed', 'leak', 'med'], ['rr', 'rr', 'med'], ['vt', 'vt', 'med'],
-    ['mv', 'mv', 'med'],
-  ];
+  // The figures of a list of nights whose calendar days run from its first
+  // to its last date.
+  const periodStats = (days) => PERIOD.figures(PERIOD.period('all', days || []));
 
-  function periodStats(days) {
-    const list = days || [];
-    const span = list.length ? Math.round((dayTs(list[list.length - 1].date) - dayTs(list[0].date)) / DAY) + 1 : 0;
-    const used = list.filter(isUsed);
-    const total = used.reduce((a, d) => a + d.hours, 0);
-    const r = {
-      span,
-      used: used.length,
-      compliance: span > 0 ? (100 * list.filter((d) => d.hours >= 4).length) / span : 0,
-      avgUsage: used.length ? total / used.length : 0,
-      total,
-    };
-    const withAhi = used.filter((d) => num(d.ahi) && d.ahi >= 0);
-    const ahiHours = withAhi.reduce((a, d) => a + d.hours, 0);
-    r.ahi = ahiHours > 0 ? withAhi.reduce((a, d) => a + d.ahi * d.hours, 0) / ahiHours : null;
-    r.medAhi = median(withAhi.map((d) => d.ahi));
-    const sess = used.filter(isSession);
-    const sessHours = sess.reduce((a, d) => a + d.hours, 0);
-    for (const [k, code] of RATE_CODES) {
-      r[k] = sessHours > 0 ? sess.reduce((a, d) => a + count(d, code), 0) / sessHours : null;
-    }
-    for (const [k, key, field] of MEDIANS) r[k] = median(used.map((d) => statVal(d, key, field)));
-    const mins = used.map((d) => spo2(d)).filter((s) => s && num(s.min)).map((s) => s.min);
-    r.spo2Min = mins.length ? Math.min(...mins) : null;
-    return r;
+  // A tile: its label, the value as markup, its unit, an optional line
+  // below, and the explanation a click opens.
+  function tile(label, valueHtml, unit, sub, xpl) {
+    return `<div class="tile${xpl ? ' ovxpl' : ''}"${xpl ? ` data-xpl="${xpl}" role="button" tabindex="0"` : ''}>` +
+      `<div class="l">${esc(label)}</div>` +
+      `<div class="v">${valueHtml}${unit ? `<small>${esc(unit)}</small>` : ''}</div>` +
+      (sub ? `<div class="s">${sub}</div>` : '') + '</div>';
   }
 
-  function tile(label, value, unit) {
-    return `<div class="tile"><div class="l">${esc(label)}</div>` +
-      `<div class="v">${esc(value)}${unit ? `<small>${esc(unit)}</small>` : ''}</div></div>`;
-  }
-
-  function statKPIs(days) {
-    const p = periodStats(days);
+  // The tiles of a period (an object of the period module, or a list of
+  // nights as periodStats takes it).
+  function statKPIs(period) {
+    const p = Array.isArray(period) ? PERIOD.period('all', period) : period;
+    const a = PERIOD.figures(p);
+    const fig = (k) => PERIOD.fig(a, k);
+    const unit = (k, u) => (a[k] === null ? '' : u);
     return '<div class="tiles ovtiles">' +
-      tile(t('nights_used'), `${p.used} / ${p.span}`) +
-      tile(t('compliance'), f1(p.compliance, 0), '%') +
-      tile(t('avg_usage'), fmtH(p.avgUsage)) +
-      tile(t('avg_ahi'), f1(p.ahi, 2), p.ahi === null ? '' : '/h') +
-      tile(t('med_ahi'), f1(p.medAhi, 2), p.medAhi === null ? '' : '/h') +
+      tile(t('nights_used'), `${fig('used')} / ${fig('cal')}`, t('days'), '', 'nights') +
+      tile(t('compliance'), fig('compliance'), unit('compliance', '%'), PERIOD.ofDays(t('n_of_days'), a, 'comp'), 'compliance') +
+      tile(t('avg_usage'), fig('avgUsed'), '', '', 'usage') +
+      tile(t('avg_ahi'), fig('ahi'), unit('ahi', '/h'), '', 'ahi') +
+      tile(t('med_ahi'), fig('ahiMed'), unit('ahiMed', '/h'), '', 'ahi') +
       '</div>';
+  }
+
+  // A click, a right click, Enter or the space bar on a tile explains it.
+  function bindTiles(root) {
+    const open = (el, x, y) => {
+      try { Explain.kpi(el.dataset.xpl, x, y); } catch (e) { /* no explanation to show */ }
+    };
+    root.querySelectorAll('.ovxpl').forEach((el) => {
+      el.addEventListener('click', (e) => open(el, e.clientX, e.clientY));
+      el.addEventListener('contextmenu', (e) => {
+        e.preventDefault();
+        open(el, e.clientX, e.clientY);
+      });
+      el.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return;
+        e.preventDefault();
+        const r = el.getBoundingClientRect();
+        open(el, r.left + r.width / 2, r.bottom);
+      });
+    });
   }
 
   // ------------------------------------------------------------ overview
@@ -185,7 +148,7 @@
   }
 
   function drawCharts(el, days, life) {
-    const usedOrSession = days.filter((d) => isUsed(d) || isSession(d));
+    const usedOrSession = days.filter(charted);
     // Every chart is as wide as the first one's box: measured once, not
     // once per chart.
     const probe = document.createElement('div');
@@ -197,7 +160,7 @@
     ahiChart(el, usedOrSession, common);
 
     barChart(el, t('usage_per_night'), days, [
-      { label: t('usage'), color: '--accent', get: (d) => (d.hours > 0 ? d.hours : null), fmt: (d) => fmtH(d.hours) },
+      { label: t('usage'), color: '--accent', get: (d) => (isUsed(d) ? d.hours : null), fmt: (d) => fmtH(d.hours) },
     ], Object.assign({ xpl: 'usage', plugins: refPlugins('usage'), yMin: 8 }, common));
 
     if (usedOrSession.some((d) => stat(d, 'leak'))) {
@@ -238,14 +201,19 @@
     }
   }
 
+  // The CSV of the days of a period.
+  const csvLink = (p) => `<a class="btn" href="${esc(PERIOD.csvHref(p))}" download="${esc(csvName(p))}">${esc(t('export_csv'))}</a>`;
+  const csvName = (p) => (p && p.from ? `cpap-summary_${p.from}_${p.to}.csv` : 'cpap-summary.csv');
+
   function renderOverview(main, life) {
-    const days = rangeDays();
-    const span = days.length ? bd(`${days[0].date} → ${days[days.length - 1].date}`) : '';
+    const p = rangePeriod();
+    const days = p.days;
+    const span = days.length ? bd(`${p.from} → ${p.to}`) : '';
     main.innerHTML = viewHead(t('nav_overview'),
       `<span class="ovspan">${esc(span)}</span>` +
       `<div class="vtools">${rangeSel()}` +
       `<button type="button" class="btn" data-act="refs">${esc(PURPOSE.tx('ref_btn'))}</button>` +
-      `<a class="btn" href="/api/export.csv" download="cpap-summary.csv">${esc(t('export_csv'))}</a></div>`);
+      `${csvLink(p)}</div>`);
     const redraw = () => {
       if (life && !life.alive) return;
       destroyCharts();
@@ -260,7 +228,8 @@
       main.insertAdjacentHTML('beforeend', `<div class="empty"><p>${esc(t('no_nights'))}</p></div>`);
       return;
     }
-    main.insertAdjacentHTML('beforeend', statKPIs(days) + `<p class="small ovhint">${esc(t('ov_hint'))}</p>`);
+    main.insertAdjacentHTML('beforeend', statKPIs(p) + `<p class="small ovhint">${esc(t('ov_hint'))}</p>`);
+    bindTiles(main);
     const charts = document.createElement('div');
     charts.className = 'ovcharts';
     main.appendChild(charts);
@@ -299,7 +268,7 @@
     let vmax = 1e-9;
     for (const d of days) {
       const v = value(d);
-      if (d.hours > 0 && num(v) && v >= 0 && v > vmax) vmax = v;
+      if (isUsed(d) && num(v) && v >= 0 && v > vmax) vmax = v;
     }
     const sw = (m) => `<button type="button" class="btn${metric === m ? ' on' : ''}" data-cal="${m}"` +
       ` aria-pressed="${metric === m}">${esc(m === 'ahi' ? 'AHI' : t('usage'))}</button>`;
@@ -329,7 +298,7 @@
           }
           const v = value(d);
           let bg;
-          if (!(d.hours > 0)) bg = 'var(--panel2)';
+          if (!isUsed(d)) bg = 'var(--panel2)';
           else if (!num(v) || v < 0) bg = 'var(--faint)';
           // Days of the first month that lie before the period may exceed
           // its largest value: they show at full strength.
@@ -367,65 +336,59 @@
 
   // ---------------------------------------------------------- statistics
 
-  // The columns: the latest night, the last n calendar days up to it, and
-  // everything.
+  // The columns: the latest night, the last n calendar days up to it (from
+  // the first day of the data on), and everything.
   function statPeriods() {
-    const days = S.days || [];
-    const latest = days.length ? days[days.length - 1].date : '';
-    const last = (n) => {
-      const from = dayAfter(latest, -(n - 1));
-      return days.filter((d) => d.date >= from);
-    };
     return [
-      { label: t('last_night'), days: last(1) },
-      ...[7, 30, 90, 365].map((n) => ({ label: t('last_n', { n }), days: last(n) })),
-      { label: t('all'), days: days.slice() },
+      Object.assign(PERIOD.period(1), { label: t('last_night') }),
+      ...[7, 30, 90, 365].map((n) => Object.assign(PERIOD.period(n), { label: t('last_n', { n }) })),
+      Object.assign(PERIOD.period('all'), { label: t('all') }),
     ];
   }
 
+  // The rows: a label and the value's markup from the period's figures.
   function statRows() {
     // One label for every column: the pressures named by the modes of all
     // loaded nights.
     const pn = periodPressureNames(S.days);
-    const d2 = (k) => (p) => f1(p[k], 2);
-    const d1 = (k) => (p) => f1(p[k], 1);
+    const fig = (k, unit) => (a) => PERIOD.fig(a, k) + (unit && a[k] !== null ? esc(unit) : '');
     return [
-      [t('nights_used'), (p) => `${p.used} / ${p.span}`],
-      [t('compliance'), (p) => f1(p.compliance, 1) + ' %'],
-      [t('avg_usage'), (p) => fmtH(p.avgUsage)],
-      [t('usage') + ' Σ', (p) => f1(p.total, 1) + ' h'],
+      [t('nights_used'), (a) => PERIOD.ofDays(t('n_of_days'), a, 'used')],
+      [t('compliance'), (a) => PERIOD.inLang(`${PERIOD.ofDays(t('n_of_days'), a, 'comp')} · ${PERIOD.figUnit(a, 'compliance', ' %')}`)],
+      [t('avg_usage'), fig('avgUsed')],
+      [t('usage') + ' Σ', fig('H', ' h')],
       ['AHI'],
-      [t('avg_ahi'), d2('ahi')],
-      [t('med_ahi'), d2('medAhi')],
-      ['OAI', d2('oai')], ['CAI', d2('cai')], ['HI', d2('hi')], ['UAI', d2('uai')], ['RERA/h', d2('rera')],
+      [t('avg_ahi'), fig('ahi')],
+      [t('med_ahi'), fig('ahiMed')],
+      ['OAI', fig('oai')], ['CAI', fig('cai')], ['HI', fig('hi')], ['UAI', fig('uai')], ['RERA/h', fig('rerai')],
       [t('press') + ' · ' + t('leak95')],
-      [pn.press + ' ' + t('median'), d1('pressMed')],
-      [pn.press + ' 95%', d1('pressP95')],
-      [pn.epap + ' ' + t('median'), d1('epapMed')],
-      [t('leak95') + ' (L/min)', d1('leakP95')],
-      [t('st_leak_med'), d1('leakMed')],
+      [pn.press + ' ' + t('median'), fig('pMed')],
+      [pn.press + ' 95%', fig('pP95')],
+      [pn.epap + ' ' + t('median'), fig('eMed')],
+      [t('leak95') + ' (L/min)', fig('leakP95')],
+      [t('st_leak_med'), fig('leakMed')],
       [t('st_respiration')],
-      [t('st_rr'), d1('rr')],
-      [t('st_vt'), (p) => f1(p.vt, 0)],
-      [t('st_mv'), d1('mv')],
-      [t('spo2min') + ' (%)', (p) => f1(p.spo2Min, 0)],
+      [t('st_rr'), fig('rr')],
+      [t('st_vt'), fig('vt')],
+      [t('st_mv'), fig('mv')],
+      [t('spo2min') + ' (%)', fig('spo2Min')],
     ];
   }
 
   function renderStats(main) {
     main.innerHTML = viewHead(t('nav_stats'),
-      `<div class="vtools"><a class="btn" href="/api/export.csv" download="cpap-summary.csv">${esc(t('export_csv'))}</a>` +
+      `<div class="vtools">${csvLink(null)}` +
       `<button type="button" class="btn" data-act="print">${esc(t('print'))}</button></div>`);
     main.querySelector('[data-act="print"]').addEventListener('click', () => window.print());
     if (!(S.days || []).length) {
       main.insertAdjacentHTML('beforeend', `<div class="empty"><p>${esc(t('no_nights'))}</p></div>`);
       return;
     }
-    const periods = statPeriods().map((p) => Object.assign(p, { stats: periodStats(p.days) }));
+    const periods = statPeriods().map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
     const cols = periods.length;
     let h = '<div class="card stcard"><div class="tscroll"><table class="tbl sttab"><thead><tr><th></th>';
     for (const p of periods) {
-      const range = p.days.length ? p.days[0].date + (p.days.length > 1 ? ' → ' + p.days[p.days.length - 1].date : '') : '';
+      const range = p.from ? p.from + (p.to !== p.from ? ' → ' + p.to : '') : '';
       h += `<th scope="col">${esc(p.label)}<small>${esc(bd(range))}</small></th>`;
     }
     h += '</tr></thead><tbody>';
@@ -434,9 +397,10 @@
         h += `<tr class="stgroup"><th colspan="${cols + 1}" scope="rowgroup">${esc(label)}</th></tr>`;
         continue;
       }
-      h += `<tr><th scope="row">${esc(label)}</th>` + periods.map((p) => `<td class="num">${esc(value(p.stats))}</td>`).join('') + '</tr>';
+      h += `<tr><th scope="row">${esc(label)}</th>` +
+        periods.map((p) => `<td class="num" data-period="${esc(String(p.choice))}">${value(p.stats)}</td>`).join('') + '</tr>';
     }
-    h += `</tbody></table></div><p class="small stnote">${esc(t('median') + ': ' + t('stats_note'))}</p></div>`;
+    h += `</tbody></table></div><p class="small stnote">${esc(t('stats_note', { m: PERIOD.minUseMin() }))}</p></div>`;
     main.insertAdjacentHTML('beforeend', h);
   }
 

@@ -29,7 +29,7 @@
       t_ahi: 'Atmung (AHI)',
       t_leak: 'Leckage (95. Perzentil)',
       t_press: 'Druck',
-      use_s: '{c} % der Nächte mit mindestens 4 Stunden',
+      use_s: '{n} von {d} Kalendertagen mit mindestens 4 Stunden',
       use_avg: 'Ø\u00a0{h} pro Nacht mit Nutzung',
       ahi_s: 'Ereignisse pro Stunde im Durchschnitt',
       leak_s: '95 % der Zeit unter diesem Wert (L/min)',
@@ -60,6 +60,7 @@
       k_days: 'Kalendertage',
       k_used: 'Nächte mit Nutzung',
       k_comp: 'Nächte ≥ 4 h',
+      k_comp_v: '{n} von {d} Tagen',
       k_avg_all: 'Ø Nutzung pro Kalendertag',
       k_avg_used: 'Ø Nutzung pro Nacht mit Nutzung',
       k_med: 'Median der Nutzung (Nächte mit Nutzung)',
@@ -107,11 +108,11 @@
       no_ox: 'Keine Oxymetriedaten im Zeitraum.',
       method: [
         'Therapietag: von 12:00 Uhr bis 12:00 Uhr des Folgetags; er trägt das Datum seines Beginns. Eine Sitzung, die vor 12:00 Uhr beginnt, gehört zum Vortag.',
-        'Compliance: Zahl der Nächte mit mindestens 4 Stunden Nutzung geteilt durch alle Kalendertage des Zeitraums; Tage ohne Daten zählen als Tage ohne Nutzung.',
+        'Compliance: Zahl der Nächte mit mindestens 4 Stunden Nutzung geteilt durch alle Kalendertage des Zeitraums; Tage ohne Daten zählen als Tage ohne Nutzung. Der Zeitraum endet mit dem letzten Tag der Daten und beginnt frühestens mit dem ersten. Als Nacht mit Nutzung zählt eine Nacht mit mindestens einer Sitzung von {m} Minuten oder länger; eine Nacht nur aus kürzeren Sitzungen steht in der Liste der Nächte, zählt aber bei keinem Wert mit.',
         'AHI: (OA + CA + H + UA) pro Stunde Nutzung; für Nächte mit Detaildaten aus den Ereignis-Annotationen, sonst der vom Gerät gespeicherte AHI. Der AHI des Zeitraums ist nach Nutzungsstunden gewichtet.',
         'Ereignisse: so, wie das Gerät sie erkannt hat, ohne Nachauswertung. RERA werden getrennt aufgeführt und gehen nicht in den AHI ein. Die Indizes je Ereignisart und die Cheyne-Stokes-Minuten stammen nur aus Nächten mit Detaildaten.',
         'Leckage: Werte in L/s werden in L/min umgerechnet (× 60). Mediane und Perzentile durch lineare Interpolation zwischen den nächstgelegenen Rängen. Die Zeit über {l} L/min ist eine feste Zählgrenze, keine Bewertung.',
-        'Einheiten: Druck in cmH₂O, Atemzugvolumen in mL (Werte in L × 1000). Die Werte des Zeitraums für Leckage, Druck und Atmung sind nach Nutzungsstunden gewichtete Mittel der nächtlichen Werte.',
+        'Einheiten: Druck in cmH₂O, Atemzugvolumen in mL (Werte in L × 1000). Median und 95. Perzentil des Zeitraums für Leckage, Druck und Atmung sind die nach Nutzungsstunden gewichteten Mittel der nächtlichen Mediane und 95. Perzentile; der Median des nächtlichen AHI und der Nutzung ist der Median der Werte der Nächte.',
         'Tageswerte: Wo STR.edf eigene Werte des Geräts enthält (Median, 95. Perzentil, Maximum), werden diese übernommen; die aus den Kurven berechneten Werte zeigt die Nachtansicht daneben. Die Nutzung ist die Vereinigung der Sitzungszeiten; Überlappungen zählen einmal.',
         'SpO₂ und Puls: Werte ≤ 0 (Sensor ohne Signal) werden ausgeschlossen.',
         'Datenquelle: die SD-Karte des Geräts (DATALOG und STR.edf), nur lesend; alle Werte werden lokal auf diesem Computer berechnet.',
@@ -137,7 +138,7 @@
       t_ahi: 'Breathing (AHI)',
       t_leak: 'Leak (95th percentile)',
       t_press: 'Pressure',
-      use_s: '{c} % of nights with at least 4 hours',
+      use_s: '{n} of {d} calendar days with at least 4 hours',
       use_avg: 'avg {h} per night of use',
       ahi_s: 'events per hour on average',
       leak_s: '95 % of the time below this value (L/min)',
@@ -168,6 +169,7 @@
       k_days: 'Calendar days',
       k_used: 'Nights with use',
       k_comp: 'Nights ≥ 4 h',
+      k_comp_v: '{n} of {d} days',
       k_avg_all: 'Average use per calendar day',
       k_avg_used: 'Average use per night of use',
       k_med: 'Median use (nights with use)',
@@ -215,11 +217,11 @@
       no_ox: 'No oximetry data in period.',
       method: [
         'Therapy day: from 12:00 noon to 12:00 noon of the next day, dated by its start. A session that begins before noon belongs to the previous day.',
-        'Compliance: the number of nights with at least 4 hours of use divided by all calendar days of the period; days without data count as days without use.',
+        'Compliance: the number of nights with at least 4 hours of use divided by all calendar days of the period; days without data count as days without use. The period ends with the last day of the data and starts no earlier than its first. A night with use has at least one session of {m} minutes or more; a night of shorter sessions only is listed among the nights but counts towards no figure.',
         'AHI: (OA + CA + H + UA) per hour of use; from the event annotations for nights with detail data, otherwise the AHI stored by the device. The AHI of the period is weighted by the hours of use.',
         'Events: as detected by the device, not re-scored. RERAs are listed separately and are not part of the AHI. The indices per event type and the Cheyne-Stokes minutes come from nights with detail data only.',
         'Leak: values in L/s are converted to L/min (× 60). Medians and percentiles by linear interpolation between the closest ranks. The time above {l} L/min is a fixed counting limit, not an assessment.',
-        'Units: pressure in cmH₂O, tidal volume in mL (values in L × 1000). The period\'s figures for leak, pressure and respiration are means of the nightly values, weighted by the hours of use.',
+        'Units: pressure in cmH₂O, tidal volume in mL (values in L × 1000). The period\'s median and 95th percentile of leak, pressure and respiration are the means of the nightly medians and 95th percentiles, weighted by the hours of use; the median nightly AHI and the median use are medians of the nights\' values.',
         'SpO₂ and pulse: values ≤ 0 (sensor without signal) are excluded.',
         'Data source: the device\'s SD card (DATALOG and STR.edf), read only; every figure is computed locally on this computer.',
         'Daily values: where STR.edf holds the device\'s own figures (median, 95th percentile, maximum), they are used; the night view shows the figures computed from the curves beside them. Usage is the union of the session times; overlaps count once.',
@@ -245,7 +247,7 @@
       t_ahi: 'تنفس (AHI)',
       t_leak: 'نشتی (صدک 95)',
       t_press: 'فشار',
-      use_s: '{c} درصد از شب‌ها با دست‌کم 4 ساعت استفاده',
+      use_s: '{n} از {d} روز تقویمی با دست‌کم 4 ساعت استفاده',
       use_avg: 'به‌طور میانگین {h} در هر شب استفاده',
       ahi_s: 'میانگین رویدادها در هر ساعت',
       leak_s: 'در 95 درصد از زمان کمتر از این مقدار \u2066(L/min)\u2069',
@@ -276,6 +278,7 @@
       k_days: 'روزهای تقویمی',
       k_used: 'شب‌های دارای استفاده',
       k_comp: 'شب‌های دارای دست‌کم 4 ساعت استفاده',
+      k_comp_v: '{n} از {d} روز',
       k_avg_all: 'میانگین استفاده در هر روز تقویمی',
       k_avg_used: 'میانگین استفاده در هر شب استفاده',
       k_med: 'میانهٔ استفاده (شب‌های دارای استفاده)',
@@ -323,11 +326,11 @@
       no_ox: 'در این بازه دادهٔ اکسی‌متری وجود ندارد.',
       method: [
         'روز درمان: از ساعت 12:00 ظهر تا 12:00 ظهر روز بعد، با تاریخِ روز آغاز. جلسه‌ای که پیش از 12:00 آغاز شود، به روز قبل تعلق دارد.',
-        'پایبندی به درمان: تعداد شب‌های دارای دست‌کم 4 ساعت استفاده، تقسیم بر همهٔ روزهای تقویمی بازه؛ روزهای بدون داده، روز بدون استفاده شمرده می‌شوند.',
+        'پایبندی به درمان: تعداد شب‌های دارای دست‌کم 4 ساعت استفاده، تقسیم بر همهٔ روزهای تقویمی بازه؛ روزهای بدون داده، روز بدون استفاده شمرده می‌شوند. بازه با آخرین روز داده‌ها پایان می‌یابد و زودتر از نخستین روز آن‌ها آغاز نمی‌شود. شبی دارای استفاده به شمار می‌آید که دست‌کم یک جلسهٔ {m} دقیقه‌ای یا طولانی‌تر داشته باشد؛ شبی که فقط جلسه‌های کوتاه‌تر دارد در فهرست شب‌ها می‌آید، اما در هیچ مقداری به حساب نمی‌آید.',
         'AHI: \u2066(OA + CA + H + UA)\u2069 در هر ساعت استفاده؛ برای شب‌های دارای دادهٔ جزئی از یادداشت‌های رویداد، و در غیر این صورت AHI ذخیره‌شده در دستگاه. AHI بازه با ساعت‌های استفاده وزن‌دهی می‌شود.',
         'رویدادها: همان‌گونه که دستگاه تشخیص داده است، بدون امتیازدهی دوباره. RERAها جداگانه آمده‌اند و در AHI به حساب نمی‌آیند. شاخص هر نوع رویداد و دقیقه‌های چین-استوکس فقط از شب‌های دارای دادهٔ جزئی می‌آیند.',
         'نشتی: مقادیر L/s به L/min تبدیل می‌شوند (\u2066× 60\u2069). میانه‌ها و صدک‌ها با درون‌یابی خطی میان نزدیک‌ترین رتبه‌ها. زمان بالاتر از \u2066{l} L/min\u2069 یک حد شمارش ثابت است، نه ارزیابی.',
-        'یکاها: فشار برحسب cmH₂O، حجم جاری برحسب mL (مقادیر لیتری \u2066× 1000\u2069). مقادیر بازه برای نشتی، فشار و تنفس، میانگین مقادیر شبانه با وزن ساعت‌های استفاده‌اند.',
+        'یکاها: فشار برحسب cmH₂O، حجم جاری برحسب mL (مقادیر لیتری \u2066× 1000\u2069). میانه و صدک 95 بازه برای نشتی، فشار و تنفس، میانگینِ میانه‌ها و صدک‌های 95 شبانه با وزن ساعت‌های استفاده‌اند؛ میانهٔ AHI شبانه و میانهٔ استفاده، میانهٔ مقادیر شب‌ها هستند.',
         'SpO₂ و نبض: مقادیر \u2066≤ 0\u2069 (حسگر بدون سیگنال) کنار گذاشته می‌شوند.',
         'منبع داده: کارت SD دستگاه (DATALOG و STR.edf)، فقط خواندنی؛ همهٔ مقادیر به‌صورت محلی روی همین رایانه محاسبه می‌شوند.',
         'مقادیر روزانه: هر جا STR.edf مقادیر خود دستگاه را دارد (میانه، صدک 95، بیشینه)، همان‌ها به کار می‌روند؛ نمای شب مقادیر محاسبه‌شده از منحنی‌ها را کنارشان نشان می‌دهد. مدت استفاده اجتماع زمان‌های جلسه‌هاست و هم‌پوشانی‌ها یک بار شمرده می‌شوند.',
@@ -344,10 +347,10 @@
 
   // ------------------------------------------------------------- figures
 
-  const DAY = 86400;
   const PERIODS = [7, 30, 90, 365, 'all'];
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
   const leakLimit = () => (typeof KB !== 'undefined' && num(KB.LEAK_LINE) ? KB.LEAK_LINE : 24);
+  const { statVal, sampled, ahiOf } = PERIOD;
 
   // The stored period, shared by both reports.
   function periodChoice() {
@@ -355,134 +358,15 @@
     return PERIODS.includes(v) ? v : 30;
   }
 
-  // The period up to the last loaded night (not today), with its calendar
-  // days from `from` to `to`, both included: nights missing in between are
-  // calendar days without use.
+  // The period up to the last loaded night (not today), never before the
+  // first one; the rules are the period module's, shared with the overview
+  // and the statistics.
   function periodDays(choice, days) {
-    const c = PERIODS.includes(choice) ? choice : periodChoice();
-    const list = (Array.isArray(days) ? days : S.days || []).filter((d) => d && Number.isFinite(dayTs(d.date)))
-      .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
-    if (!list.length) return { choice: c, from: '', to: '', days: [], cal: 0 };
-    const to = list[list.length - 1].date;
-    const from = c === 'all' ? list[0].date : tsDay(dayTs(to) - (c - 1) * DAY);
-    const inside = list.filter((d) => d.date >= from && d.date <= to);
-    return { choice: c, from, to, days: inside, cal: Math.round((dayTs(to) - dayTs(from)) / DAY) + 1 };
+    return PERIOD.period(PERIODS.includes(choice) ? choice : periodChoice(), days);
   }
 
-  // A night's statistic of a channel, or nothing. Nights known only from
-  // STR.edf carry the device's own figures with no samples counted (n 0);
-  // a record of zeros alone stands for a channel without any sample.
-  function stat(d, key) {
-    const s = d.stats && d.stats[key];
-    if (!s || typeof s !== 'object') return null;
-    if (!(s.n > 0) && !s.med && !s.p95 && !s.max && !s.min && !s.mean) return null;
-    return s;
-  }
-
-  const statVal = (d, key, field) => {
-    const s = stat(d, key);
-    return s && num(s[field]) ? s[field] : null;
-  };
-
-  // Oximetry and pulse come from curves only: they need samples.
-  const sampled = (d, key) => {
-    const s = d.stats && d.stats[key];
-    return s && typeof s === 'object' && s.n > 0 ? s : null;
-  };
-
-  const idxVal = (d, key) => (d.idx && num(d.idx[key]) ? d.idx[key] : null);
-  const count = (d, code) => (d.counts && num(d.counts[code]) ? d.counts[code] : 0);
-  const ahiOf = (d) => (num(d.ahi) && d.ahi >= 0 ? d.ahi : null);
-
-  // The median of the reports: the values present, sorted, interpolated
-  // linearly at rank (count − 1) / 2. (The overview has its own.)
-  function rankMedian(values) {
-    const v = values.filter(num).sort((a, b) => a - b);
-    if (!v.length) return null;
-    const r = (v.length - 1) / 2;
-    const lo = Math.floor(r);
-    return lo + 1 < v.length ? v[lo] + (r - lo) * (v[lo + 1] - v[lo]) : v[lo];
-  }
-
-  // The mean of a value weighted by each night's hours; nights without the
-  // value or without use are left out.
-  function weighted(nights, get) {
-    let sum = 0;
-    let hours = 0;
-    for (const d of nights) {
-      const v = get(d);
-      if (!num(v) || !(d.hours > 0)) continue;
-      sum += v * d.hours;
-      hours += d.hours;
-    }
-    return hours > 0 ? sum / hours : null;
-  }
-
-  function highest(nights, get) {
-    let m = null;
-    for (const d of nights) {
-      const v = get(d);
-      if (num(v) && (m === null || v > m)) m = v;
-    }
-    return m;
-  }
-
-  // Every figure of a period (an object from periodDays, or a list of
-  // nights whose calendar days run from its first to its last date).
-  function aggregate(period) {
-    let p = period;
-    if (Array.isArray(p)) {
-      const ds = p.filter((d) => d && Number.isFinite(dayTs(d.date)));
-      p = { days: ds, cal: ds.length ? Math.round((dayTs(ds[ds.length - 1].date) - dayTs(ds[0].date)) / DAY) + 1 : 0 };
-    }
-    const days = (p && Array.isArray(p.days) ? p.days : []).filter((d) => d && typeof d === 'object');
-    const cal = p && num(p.cal) && p.cal > 0 ? p.cal : 0;
-    const used = days.filter((d) => num(d.hours) && d.hours > 0);
-    const det = used.filter((d) => d.source === 'detail');
-    const H = used.reduce((a, d) => a + d.hours, 0);
-    const Hd = det.reduce((a, d) => a + d.hours, 0);
-    const rated = used.filter((d) => ahiOf(d) !== null);
-    const rate = (code) => (Hd > 0 ? det.reduce((a, d) => a + count(d, code), 0) / Hd : null);
-    const withSpo2 = det.filter((d) => sampled(d, 'spo2') && num(sampled(d, 'spo2').mean));
-    const lowest = det.map((d) => sampled(d, 'spo2')).filter((s) => s && num(s.min)).map((s) => s.min);
-    return {
-      cal,
-      used: used.length,
-      comp: days.filter((d) => num(d.hours) && d.hours >= 4).length,
-      H,
-      avgAll: cal > 0 ? H / cal : null,
-      avgUsed: used.length ? H / used.length : null,
-      medUsed: rankMedian(used.map((d) => d.hours)),
-      ahi: weighted(rated, ahiOf),
-      ahiMed: rankMedian(rated.map(ahiOf)),
-      ahiMax: highest(rated, ahiOf),
-      oai: rate('OA'),
-      cai: rate('CA'),
-      hi: rate('H'),
-      uai: rate('UA'),
-      rerai: rate('RERA'),
-      csr: det.length ? det.reduce((a, d) => a + (num(d.csrMin) ? d.csrMin : 0), 0) : null,
-      csrN: det.filter((d) => num(d.csrMin) && d.csrMin > 0).length,
-      leakMed: weighted(used, (d) => statVal(d, 'leak', 'med')),
-      leakP95: weighted(used, (d) => statVal(d, 'leak', 'p95')),
-      leakMax: highest(used, (d) => statVal(d, 'leak', 'p95')),
-      leakOver: weighted(det, (d) => idxVal(d, 'LeakOver%')),
-      pMed: weighted(used, (d) => statVal(d, 'press', 'med')),
-      pP95: weighted(used, (d) => statVal(d, 'press', 'p95')),
-      pMax: highest(used, (d) => statVal(d, 'press', 'max')),
-      eMed: weighted(used, (d) => statVal(d, 'epap', 'med')),
-      eP95: weighted(used, (d) => statVal(d, 'epap', 'p95')),
-      rr: weighted(used, (d) => statVal(d, 'rr', 'med')),
-      vt: weighted(used, (d) => statVal(d, 'vt', 'med')),
-      mv: weighted(used, (d) => statVal(d, 'mv', 'med')),
-      spo2Mean: weighted(withSpo2, (d) => sampled(d, 'spo2').mean),
-      spo2Min: lowest.length ? Math.min(...lowest) : null,
-      t90: weighted(withSpo2, (d) => idxVal(d, 'SpO2<90%')),
-      pulse: weighted(det, (d) => (sampled(d, 'pulse') && num(sampled(d, 'pulse').med) ? sampled(d, 'pulse').med : null)),
-      nDet: det.length,
-      nStr: used.length - det.length,
-    };
-  }
+  // Every figure of a period (an object from periodDays).
+  const aggregate = (period) => PERIOD.figures(period);
 
   // ------------------------------------------------------- shared pieces
 
@@ -560,11 +444,6 @@
       `<button type="button" class="btn" data-act="print">${esc(rt('print'))}</button></div></div>`;
   }
 
-  // A value with its unit; a missing value stands alone as "—".
-  const withUnit = (text, unit) => (text === '—' || !unit ? text : `${text} ${unit}`);
-  const fmtVal = (v, dec, unit) => withUnit(f1(v, dec), unit);
-  const hm = (v) => (num(v) ? fmtH(v) : '—');
-
   function footer(text, extra) {
     return `<footer class="rpfoot"><p>${esc(text)}</p><p class="rpmaker">${extra}</p></footer>`;
   }
@@ -587,34 +466,44 @@
   // The charts of a report: one value per night over the period.
   function usageChart(el, days, title, opts) {
     return barChart(el, title, days, [
-      { label: rt('t_use'), color: '--accent', get: (d) => (d.hours > 0 ? d.hours : null), fmt: (d) => fmtH(d.hours) },
+      { label: rt('t_use'), color: '--accent', get: (d) => (PERIOD.used(d) ? d.hours : null), fmt: (d) => fmtH(d.hours) },
     ], Object.assign({ yMin: 8, plugins: refPlugins('usage'), xpl: 'usage' }, opts));
   }
 
   function ahiChart(el, days, title, opts) {
     return barChart(el, title, days, [
-      { label: 'AHI', color: '--accent2', get: ahiOf, fmt: (d) => (ahiOf(d) === null ? '—' : f1(d.ahi, 2)) },
+      { label: 'AHI', color: '--accent2', get: (d) => (d.shortOnly ? null : ahiOf(d)), fmt: (d) => (ahiOf(d) === null ? '—' : f1(d.ahi, 2)) },
     ], Object.assign({ yMin: 6, plugins: refPlugins('ahi'), xpl: 'ahi' }, opts));
   }
 
   // ------------------------------------------------------ patient report
 
-  function tile(id, title, value, unit, sub) {
+  // A tile: the value is a figure of the period (by name), the sub-line
+  // ready markup.
+  function tile(id, title, a, key, unit, sub) {
     return `<div class="tile rptile" data-xpl="${id}" role="button" tabindex="0">` +
       '<span class="rpq" aria-hidden="true">?</span>' +
       `<div class="l">${esc(title)}</div>` +
-      `<div class="v">${esc(value)}${value !== '—' && unit ? `<small>${esc(unit)}</small>` : ''}</div>` +
-      `<div class="s">${esc(sub)}</div></div>`;
+      `<div class="v">${PERIOD.fig(a, key)}${a[key] !== null && unit ? `<small>${esc(unit)}</small>` : ''}</div>` +
+      `<div class="s">${sub}</div></div>`;
+  }
+
+  // A report text with figures in place of its placeholders: `figs` maps
+  // a placeholder to the figure's name.
+  function withFigs(key, a, figs) {
+    let h = esc(rt(key));
+    for (const [ph, name] of Object.entries(figs)) h = h.replace(`{${ph}}`, PERIOD.fig(a, name));
+    return h;
   }
 
   function patientTiles(a) {
-    const share = a.used > 0 && a.cal > 0 ? Math.round((100 * a.comp) / a.cal) : null;
-    const useSub = rt('use_s', { c: share === null ? '—' : share }) + ' · ' + rt('use_avg', { h: hm(a.avgUsed) });
+    // The share counts calendar days, and says so: "4 of 17 days".
+    const useSub = withFigs('use_s', a, { n: 'comp', d: 'cal' }) + ' · ' + withFigs('use_avg', a, { h: 'avgUsed' });
     return '<div class="tiles rptiles">' +
-      tile('usage', rt('t_use'), share === null ? '—' : String(share), '%', useSub) +
-      tile('ahi', rt('t_ahi'), f1(a.ahi, 2), '/h', rt('ahi_s')) +
-      tile('leak95', rt('t_leak'), f1(a.leakP95, 1), 'L/min', rt('leak_s')) +
-      tile('press', rt('t_press'), f1(a.pMed, 1), 'cmH₂O', rt('press_s', { p: f1(a.pP95, 1) })) +
+      tile('compliance', rt('t_use'), a, 'compliance', '%', useSub) +
+      tile('ahi', rt('t_ahi'), a, 'ahi', '/h', esc(rt('ahi_s'))) +
+      tile('leak95', rt('t_leak'), a, 'leakP95', 'L/min', esc(rt('leak_s'))) +
+      tile('press', rt('t_press'), a, 'pMed', 'cmH₂O', withFigs('press_s', a, { p: 'pP95' })) +
       '</div>';
   }
 
@@ -681,51 +570,56 @@
     return { p: pn.press, e: pn.epap };
   }
 
+  // A row whose value is a figure of the period, with its unit.
+  const figRow = (label, a, key, unit, bold) => {
+    const v = PERIOD.fig(a, key) + (unit && a[key] !== null ? ' ' + esc(unit) : '');
+    return `<tr><th scope="row">${esc(label)}</th><td class="num">${bold ? `<b>${v}</b>` : v}</td></tr>`;
+  };
+
   function figureSections(a, days) {
     const pv = pressureVars(days);
-    const perH = (v) => fmtVal(v, 2, '/h');
-    const lpm = (v) => fmtVal(v, 1, 'L/min');
-    const cm = (v) => fmtVal(v, 1, 'cmH₂O');
-    const pct = a.cal > 0 ? f1((100 * a.comp) / a.cal, 1) + ' %' : '—';
+    // "4 of 17 days = 23.5 %", read in the language's direction.
     const comp = `<tr><th scope="row">${esc(rt('k_comp'))}</th><td class="num">` +
-      `${esc(`${a.comp} / ${a.cal} = `)}<b>${esc(pct)}</b></td></tr>`;
+      PERIOD.inLang(`${PERIOD.inLang(withFigs('k_comp_v', a, { n: 'comp', d: 'cal' }))} = ` +
+        `<b>${PERIOD.figUnit(a, 'compliance', ' %')}</b>`) + '</td></tr>';
     const ox = a.spo2Mean === null
       ? `<tr><td colspan="2" class="rpnone">${esc(rt('no_ox'))}</td></tr>`
-      : row(rt('k_spo2_mean'), fmtVal(a.spo2Mean, 1, '%')) + row(rt('k_spo2_min'), fmtVal(a.spo2Min, 0, '%')) +
-        row(rt('k_t90'), fmtVal(a.t90, 2, '%')) + row(rt('k_pulse'), fmtVal(a.pulse, 0, '/min'));
+      : figRow(rt('k_spo2_mean'), a, 'spo2Mean', '%') + figRow(rt('k_spo2_min'), a, 'spo2Min', '%') +
+        figRow(rt('k_t90'), a, 't90', '%') + figRow(rt('k_pulse'), a, 'pulse', '/min');
     return section(rt('s_comp'), [
-      row(rt('k_days'), String(a.cal)),
-      row(rt('k_used'), String(a.used)),
+      figRow(rt('k_days'), a, 'cal'),
+      figRow(rt('k_used'), a, 'used'),
       comp,
-      row(rt('k_avg_all'), hm(a.avgAll)),
-      row(rt('k_avg_used'), hm(a.avgUsed)),
-      row(rt('k_med'), hm(a.medUsed)),
-      row(rt('k_total'), fmtVal(a.H, 1, 'h')),
+      figRow(rt('k_avg_all'), a, 'avgAll'),
+      figRow(rt('k_avg_used'), a, 'avgUsed'),
+      figRow(rt('k_med'), a, 'medUsed'),
+      figRow(rt('k_total'), a, 'H', 'h'),
     ], 'rs-comp') + section(rt('s_eff'), [
-      row(rt('k_ahi'), perH(a.ahi), true),
-      row(rt('k_ahi_med'), perH(a.ahiMed)),
-      row(rt('k_ahi_max'), perH(a.ahiMax)),
-      row(rt('k_oai'), perH(a.oai)),
-      row(rt('k_cai'), perH(a.cai)),
-      row(rt('k_hi'), perH(a.hi)),
-      row(rt('k_uai'), perH(a.uai)),
-      row(rt('k_rerai'), perH(a.rerai)),
-      row(rt('k_csr'), a.csr === null ? '—' : `${f1(a.csr, 1)} min / ${a.csrN}`),
+      figRow(rt('k_ahi'), a, 'ahi', '/h', true),
+      figRow(rt('k_ahi_med'), a, 'ahiMed', '/h'),
+      figRow(rt('k_ahi_max'), a, 'ahiMax', '/h'),
+      figRow(rt('k_oai'), a, 'oai', '/h'),
+      figRow(rt('k_cai'), a, 'cai', '/h'),
+      figRow(rt('k_hi'), a, 'hi', '/h'),
+      figRow(rt('k_uai'), a, 'uai', '/h'),
+      figRow(rt('k_rerai'), a, 'rerai', '/h'),
+      a.csr === null ? row(rt('k_csr'), '—')
+        : `<tr><th scope="row">${esc(rt('k_csr'))}</th><td class="num">${PERIOD.fig(a, 'csr')} min / ${PERIOD.fig(a, 'csrN')}</td></tr>`,
     ], 'rs-eff') + section(rt('s_leak'), [
-      row(rt('k_leak_med'), lpm(a.leakMed)),
-      row(rt('k_leak_p95'), lpm(a.leakP95)),
-      row(rt('k_leak_max'), lpm(a.leakMax)),
-      row(rt('k_leak_over', { l: leakLimit() }), fmtVal(a.leakOver, 1, '%')),
+      figRow(rt('k_leak_med'), a, 'leakMed', 'L/min'),
+      figRow(rt('k_leak_p95'), a, 'leakP95', 'L/min'),
+      figRow(rt('k_leak_max'), a, 'leakMax', 'L/min'),
+      figRow(rt('k_leak_over', { l: leakLimit() }), a, 'leakOver', '%'),
     ], 'rs-leak') + section(rt('s_press'), [
-      row(rt('k_p_med', pv), cm(a.pMed)),
-      row(rt('k_p_p95', pv), cm(a.pP95)),
-      row(rt('k_p_max', pv), cm(a.pMax)),
-      row(rt('k_e_med', pv), cm(a.eMed)),
-      row(rt('k_e_p95', pv), cm(a.eP95)),
+      figRow(rt('k_p_med', pv), a, 'pMed', 'cmH₂O'),
+      figRow(rt('k_p_p95', pv), a, 'pP95', 'cmH₂O'),
+      figRow(rt('k_p_max', pv), a, 'pMax', 'cmH₂O'),
+      figRow(rt('k_e_med', pv), a, 'eMed', 'cmH₂O'),
+      figRow(rt('k_e_p95', pv), a, 'eP95', 'cmH₂O'),
     ], 'rs-press') + section(rt('s_resp'), [
-      row(rt('k_rr'), fmtVal(a.rr, 1, '/min')),
-      row(rt('k_vt'), fmtVal(a.vt, 0, 'mL')),
-      row(rt('k_mv'), fmtVal(a.mv, 1, 'L/min')),
+      figRow(rt('k_rr'), a, 'rr', '/min'),
+      figRow(rt('k_vt'), a, 'vt', 'mL'),
+      figRow(rt('k_mv'), a, 'mv', 'L/min'),
     ], 'rs-resp') + section(rt('s_ox'), [ox], 'rs-ox');
   }
 
@@ -816,7 +710,8 @@
 
   function methods() {
     const list = rt('method');
-    const items = (Array.isArray(list) ? list : []).map((m) => `<li>${esc(String(m).replace(/\{l\}/g, leakLimit()))}</li>`);
+    const items = (Array.isArray(list) ? list : [])
+      .map((m) => `<li>${esc(String(m).replace(/\{l\}/g, leakLimit()).replace(/\{m\}/g, PERIOD.minUseMin()))}</li>`);
     return `<section class="card rpsec rpmethod"><h3>${esc(rt('s_method'))}</h3><ol>${items.join('')}</ol></section>`;
   }
 
@@ -824,12 +719,14 @@
     const common = { life, h: 150, width: chartWidth(el) };
     ahiChart(el, days, bd('AHI (/h)'), Object.assign({}, common, { h: 170 }));
     usageChart(el, days, rt('p_chart_use'), common);
+    // A day of short sessions only has no figure of its own here.
+    const val = (d, key) => (d.shortOnly ? null : statVal(d, key, 'p95'));
     barChart(el, rt('k_leak_p95') + ' ' + bd('(L/min)'), days, [
-      { label: rt('k_leak_p95'), color: '--c-leak', get: (d) => statVal(d, 'leak', 'p95') },
+      { label: rt('k_leak_p95'), color: '--c-leak', get: (d) => val(d, 'leak') },
     ], Object.assign({ plugins: refPlugins('leak'), xpl: 'leak95' }, common));
     const pv = pressureVars(days);
     barChart(el, rt('k_p_p95', pv) + ' ' + bd('(cmH₂O)'), days, [
-      { label: rt('k_p_p95', pv), color: '--c-press', get: (d) => statVal(d, 'press', 'p95') },
+      { label: rt('k_p_p95', pv), color: '--c-press', get: (d) => val(d, 'press') },
     ], Object.assign({ yMin: 10, xpl: 'press' }, common));
   }
 

@@ -26,7 +26,10 @@ constexpr double kPlausibleMinutes = 10;
 constexpr double kHighLeak = 24;
 constexpr double kLowSpO2 = 90;
 // Sessions shorter than this do not move the first mask-on or last
-// mask-off.
+// mask-off, and are marked short in a night's list. This is the device's
+// own sense of a mask-on, finer than the minimum of use (kMinUseSecs),
+// which only decides whether a day counts as a night with use: a mask
+// fitted for three minutes before the night still opens it.
 constexpr double kShortSession = 60;
 
 // Whole seconds of a value kept as a double in the STR.edf record.
@@ -67,17 +70,21 @@ void devicePath(bool hasSTR, DaySummary& sum) {
   sum.Stats = strStats(v);
   sum.StatSrc.emplace();
   for (const auto& [key, st] : sum.Stats) (*sum.StatSrc)[key] = "device";
+  // From the device's minutes, not the rounded hours: 5 minutes round
+  // to 0.083 h, which would read as just under the limit.
+  sum.ShortOnly = dur != v.end() && dur->second > 0 && dur->second * 60 < kMinUseSecs;
 }
 
 void usage(const std::vector<Session>& sessions, DaySummary& sum, DayDetail* detail) {
   WallTime first{}, last{};
-  bool any = false;
+  bool any = false, anyUse = false;
   for (const Session& s : sessions) {
     const double secs = s.Secs();
     if (detail) {
       detail->Sessions.push_back(SessInfo{s.ID, unixSeconds(s.Start), unixSeconds(s.End),
                                           roundTo(3, secs / 3600), secs < kShortSession});
     }
+    if (secs >= kMinUseSecs) anyUse = true;
     if (secs < kShortSession) continue;
     if (!any || s.Start < first) first = s.Start;
     if (!any || s.End > last) last = s.End;
@@ -88,6 +95,10 @@ void usage(const std::vector<Session>& sessions, DaySummary& sum, DayDetail* det
     sum.LastOff = unixSeconds(last);
   }
   sum.Hours = roundTo(3, unionSecs(sessions) / 3600);
+  // Short sessions still count in Hours (usage is the union of all of
+  // them); a day of nothing else is marked rather than dropped, so that
+  // its sessions stay visible.
+  sum.ShortOnly = !anyUse && sum.Hours > 0;
 }
 
 // Whether the day's event files include one of kind EVE, the file that

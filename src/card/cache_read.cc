@@ -22,6 +22,7 @@ namespace {
 // One scalar as the parser reported it.
 struct Scalar {
   enum Kind { Null, Bool, Int, Uint, Float, Str } kind = Null;
+  bool b = false;
   int64_t i = 0;
   uint64_t u = 0;
   double d = 0;
@@ -51,7 +52,11 @@ class CacheReader {
   const std::string& version() const { return ver_; }
 
   bool null() { return scalar(Scalar{}); }
-  bool boolean(bool) { return scalar(Scalar{Scalar::Bool}); }
+  bool boolean(bool v) {
+    Scalar x{Scalar::Bool};
+    x.b = v;
+    return scalar(x);
+  }
   bool number_integer(int64_t v) {
     Scalar x{Scalar::Int};
     x.i = v;
@@ -208,7 +213,7 @@ class CacheReader {
  private:
   static bool isSumScalar(const std::string& k) {
     return k == "date" || k == "sessions" || k == "hours" || k == "ahi" || k == "csrMin" ||
-           k == "source" || k == "mode" || k == "firstOn" || k == "lastOff";
+           k == "source" || k == "mode" || k == "firstOn" || k == "lastOff" || k == "shortOnly";
   }
   static bool isStatKey(const std::string& k) {
     return k == "med" || k == "p95" || k == "max" || k == "min" || k == "mean" || k == "n";
@@ -278,6 +283,11 @@ class CacheReader {
     if (key_ == "firstOn" || key_ == "lastOff") {
       if (!v.isInteger()) return false;
       (key_ == "firstOn" ? s.FirstOn : s.LastOff) = v.integer<int64_t>();
+      return true;
+    }
+    if (key_ == "shortOnly") {
+      if (v.kind != Scalar::Bool) return false;
+      s.ShortOnly = v.b;
       return true;
     }
     // A table or "checks" may be null (absent); any other scalar is wrong.

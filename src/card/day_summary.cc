@@ -33,6 +33,7 @@ void DaySummary::toJSON(JsonWriter& w) const {
   if (StatSrc) w.field("statSrc", *StatSrc);
   w.fieldOmitEmpty("curveStats", CurveStats);
   w.fieldOmitEmpty("checks", Checks);
+  if (ShortOnly) w.field("shortOnly", true);
   w.endObject();
 }
 

@@ -35,6 +35,13 @@ struct Check {
 
 inline constexpr const char* kCheckUsage = "usage";
 inline constexpr const char* kCheckNoEvents = "noEvents";
+// The minimum of use: a session shorter than this many seconds is a mask-on
+// moment, not sleep with the device. It stays in the night's list of
+// sessions and in its hours, but a day made only of such sessions is no
+// night with use (ShortOnly): no view counts it, averages it or opens it
+// as the latest night. The state answer hands the number to the page, so
+// that every view and text applies this one rule.
+inline constexpr double kMinUseSecs = 300;
 
 struct DaySummary {
   std::string Date;    // "date", therapy day "YYYY-MM-DD"
@@ -68,6 +75,10 @@ struct DaySummary {
   // device; left out when empty.
   std::map<std::string, Stat> CurveStats;
   std::vector<Check> Checks;  // "checks", plausibility findings; left out when empty
+  // "shortOnly": the day has usage, but every session of it (or, for a day
+  // known only from STR.edf, the device's usage) is shorter than
+  // kMinUseSecs. Written only when true.
+  bool ShortOnly = false;
 
   // Not written: the last error met while reading one of the day's files,
   // "" if none. A summary with such an error is never cached.

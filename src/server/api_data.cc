@@ -221,11 +221,35 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
                            });
 }
 
-void apiExport(const httplib::Request&, httplib::Response& res) {
+namespace {
+
+// A therapy day as the page names one, "YYYY-MM-DD"; the bounds of a period
+// compare as text, so nothing else may pass.
+bool isDateText(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void apiExport(const httplib::Request& req, httplib::Response& res) {
   std::shared_ptr<const Store> st = cur();
   if (!st) {
     httpErr(res, "no data loaded", 404);
     return;
+  }
+  // A period's CSV: the days from "from" to "to", both included, either
+  // bound left open when absent. Without either, every day, as before.
+  std::string from, to;
+  for (auto [name, bound] : {std::pair{"from", &from}, std::pair{"to", &to}}) {
+    if (!req.has_param(name)) continue;
+    *bound = req.get_param_value(name);
+    if (!isDateText(*bound)) {
+      httpErr(res, gofmt("bad date for %s: %q", name, *bound), 400);
+      return;
+    }
   }
   std::string out =
       "date,source,mode,sessions,hours,AHI,OA,CA,H,UA,RERA,CSR_min,press_med,press_p95,"
@@ -233,6 +257,7 @@ void apiExport(const httplib::Request&, httplib::Response& res) {
       "spo2_mean,device_AHI,leak_source,leak_p95_curve_Lmin,device_usage_h\n";
   for (const auto& sp : Summaries(*st)) {
     const DaySummary& d = *sp;
+    if ((!from.empty() && d.Date < from) || (!to.empty() && d.Date > to)) continue;
     std::vector<std::string> f;
     f.reserve(27);
     f.push_back(d.Date);
@@ -271,7 +296,10 @@ void apiExport(const httplib::Request&, httplib::Response& res) {
     out += '\n';
   }
   res.status = 200;
-  res.set_header("Content-Disposition", "attachment; filename=\"cpap-summary.csv\"");
+  // A period's file names its bounds (dates only, so nothing needs quoting).
+  std::string name = "cpap-summary";
+  if (!from.empty() || !to.empty()) name += "_" + (from.empty() ? "start" : from) + "_" + (to.empty() ? "end" : to);
+  res.set_header("Content-Disposition", "attachment; filename=\"" + name + ".csv\"");
   res.set_content(std::move(out), "text/csv; charset=utf-8");
 }
 

@@ -1,5 +1,6 @@
 #include "server/api_state.h"
 
+#include "card/day_summary.h"
 #include "core/version.h"
 #include "sources/source.h"
 #include "cards/card_info.h"
@@ -30,6 +31,9 @@ void apiState(const httplib::Request&, httplib::Response& res) {
   if (isCard) w.field("fromCard", fromCard);
   w.field("loaded", st != nullptr);
   w.field("loading", loading);
+  // With data: the shortest session that counts as use, so that the page's
+  // texts name the rule instead of repeating its number.
+  if (st) w.field("minUseSec", static_cast<int>(kMinUseSecs));
   w.field("os", platform::osName());
   w.key("profile");
   w.beginObject();

@@ -57,6 +57,53 @@ TEST(ComputeDay, MaskTimesStayWithTheDeviceWhenEverySessionIsShort) {
   EXPECT_TRUE(s.STR.contains("Mode"));
 }
 
+// A day made only of sessions under the minimum of use is marked and keeps
+// its hours and sessions; one session of the minimum or longer makes it a
+// night with use. The mask times keep their own, finer rule: sessions of a
+// minute or more move them.
+TEST(ComputeDay, DaysOfShortSessionsOnlyAreMarked) {
+  const WallTime t = wall(2024, 3, 1, 23);
+  const int64_t devOn = 1709330400, devOff = 1709352000;
+  const struct {
+    const char* what;
+    std::vector<Session> sessions;  // none: a day known from STR.edf alone
+    double duration;                // STR.edf minutes, 0 for none
+    bool shortOnly;
+    int64_t firstOn, lastOff;
+  } cases[] = {
+      {"two seconds twice", {session("a", t, t + seconds(2)), session("b", t + hours(1), t + hours(1) + seconds(2))},
+       1, true, devOn, devOff},
+      {"just under the minimum", {session("a", t, t + seconds(299))}, 0, true, unix(t), unix(t) + 299},
+      {"exactly the minimum", {session("a", t, t + seconds(300))}, 0, false, unix(t), unix(t) + 300},
+      {"a night with a two-minute fitting before it",
+       {session("a", t, t + minutes(2)), session("b", t + hours(1), t + hours(7))}, 0, false,
+       unix(t), unix(t + hours(7))},
+      {"zero length", {session("a", t, t)}, 0, false, devOn, devOff},
+      {"device only, 4 minutes", {}, 4, true, devOn, devOff},
+      {"device only, 5 minutes", {}, 5, false, devOn, devOff},
+  };
+  for (const auto& c : cases) {
+    NightStore n;
+    if (!c.sessions.empty()) n.day("2024-03-01", c.sessions);
+    StrValues rec{{"_firstOn", static_cast<double>(devOn)}, {"_lastOff", static_cast<double>(devOff)}};
+    if (c.duration > 0) rec["Duration"] = c.duration;
+    n.str("2024-03-01", rec);
+    DaySummary s = computeDay(*n.store, "2024-03-01");
+    EXPECT_EQ(s.ShortOnly, c.shortOnly) << c.what;
+    EXPECT_EQ(s.FirstOn, c.firstOn) << c.what;
+    EXPECT_EQ(s.LastOff, c.lastOff) << c.what;
+    EXPECT_EQ(toJSONText(s).find("shortOnly") != std::string::npos, c.shortOnly) << c.what;
+    if (!c.sessions.empty()) {
+      EXPECT_EQ(s.Sessions, static_cast<int>(c.sessions.size())) << c.what;
+      EXPECT_GT(s.Hours + (c.sessions[0].Secs() == 0 ? 1 : 0), 0) << c.what;
+      DayDetail d;
+      computeDay(*n.store, "2024-03-01", &d);
+      // Every session stays listed.
+      EXPECT_EQ(d.Sessions.size(), c.sessions.size()) << c.what;
+    }
+  }
+}
+
 TEST(ComputeDay, ZeroLengthSessionsGiveNoIndex) {
   NightStore n;
   n.day("2024-03-01", {session("a", wall(2024, 3, 1, 22), wall(2024, 3, 1, 22))});

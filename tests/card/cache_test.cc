@@ -159,6 +159,11 @@ TEST_F(CacheTest, RoundTrip) {
                1709330400000, 3600.5);
   const auto sum = sampleSummary("2024-03-01");
   c->putDay("2024-03-01", "sig-a", sum);
+  // A day of nothing but short sessions keeps its mark.
+  const auto brief = sampleSummary("2024-03-02");
+  brief->Hours = 0.001;
+  brief->ShortOnly = true;
+  c->putDay("2024-03-02", "sig-s", brief);
   c->save();
   EXPECT_EQ(cacheLines().size(), 2u);
 
@@ -183,10 +188,15 @@ TEST_F(CacheTest, RoundTrip) {
   auto d = again->day("2024-03-01", "sig-a");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(toJSONText(*d), toJSONText(*sum));
+  EXPECT_FALSE(d->ShortOnly);
   EXPECT_EQ(again->day("2024-03-01", "sig-b"), nullptr);
   EXPECT_EQ(again->day("2024-03-02", "sig-a"), nullptr);
   EXPECT_EQ(again->headerHits(), 1);
-  EXPECT_EQ(again->dayHits(), 1);
+  auto b = again->day("2024-03-02", "sig-s");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->ShortOnly);
+  EXPECT_EQ(toJSONText(*b), toJSONText(*brief));
+  EXPECT_EQ(again->dayHits(), 2);
 }
 
 TEST_F(CacheTest, HeaderNeedsSameSizeAndTime) {
@@ -243,8 +253,10 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
       // The version before "statSrc" was kept as {} for a record without
       // statistics: its summaries would answer without it.
       {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      // The version whose checks were sentences in one language: the page
-      // could neither translate nor count them.
+      // The version whose checks were sentences in one language (the page
+      // could neither translate nor count them) and which had no
+      // "shortOnly" (its days of short sessions would count as nights with
+      // use).
       {"version 0.4.5-2", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
       {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
       {"header of the wrong type",
@@ -265,6 +277,7 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
        R"({"days":{"d":{"sum":{"checks":[{"k":1}]}}},"ver":"0.4.5-3"})"},
       {"a check's value that is no number",
        R"({"days":{"d":{"sum":{"checks":[{"k":"usage","device":"1.5"}]}}},"ver":"0.4.5-3"})"},
+      {"a short-only mark that is no boolean", R"({"days":{"d":{"sum":{"shortOnly":1}}},"ver":"0.4.5-3"})"},
       {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-3"})"},
       {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-3"})"},
       {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-3"})"},

@@ -326,6 +326,43 @@ TEST_F(DataApiTest, CsvRowsAreTheCardsFiguresColumnByColumn) {
   }
 }
 
+// The CSV of a period holds the rows of the whole export from its first to
+// its last day, both included, an open bound reaching the end of the data;
+// a bound that is no date is refused rather than read as "everything".
+TEST_F(DataApiTest, CsvOfAPeriodIsTheWholeExportCut) {
+  ASSERT_EQ(openViaHttp(card("airsense11-autoset")).status, 200);
+  auto all = test::get(port(), "/api/export.csv");
+  ASSERT_EQ(all.status, 200);
+  const auto rows = csvRows(all.body);
+  ASSERT_GT(rows.size(), 12u);
+  const std::string a = rows[3][0], b = rows[10][0], last = rows.back()[0];
+  const struct {
+    std::string query;
+    std::string first, end;  // the dates wanted, both included; "" for none
+    std::string file;
+  } cases[] = {
+      {"?from=" + a + "&to=" + b, a, b, "cpap-summary_" + a + "_" + b + ".csv"},
+      {"?from=" + a, a, last, "cpap-summary_" + a + "_end.csv"},
+      {"?to=" + b, rows[1][0], b, "cpap-summary_start_" + b + ".csv"},
+      {"?from=" + b + "&to=" + a, "", "", "cpap-summary_" + b + "_" + a + ".csv"},
+      {"?from=2000-01-01&to=2000-01-31", "", "", "cpap-summary_2000-01-01_2000-01-31.csv"},
+  };
+  for (const auto& c : cases) {
+    auto got = test::get(port(), "/api/export.csv" + c.query);
+    ASSERT_EQ(got.status, 200) << c.query;
+    EXPECT_EQ(got.header("content-disposition"), "attachment; filename=\"" + c.file + "\"") << c.query;
+    std::vector<std::vector<std::string>> want{rows[0]};
+    for (size_t r = 1; r < rows.size(); r++)
+      if (!c.first.empty() && rows[r][0] >= c.first && rows[r][0] <= c.end) want.push_back(rows[r]);
+    EXPECT_EQ(csvRows(got.body), want) << c.query;
+  }
+  for (const char* bad : {"?from=2024-1-01", "?to=yesterday", "?from=", "?from=2024-01-01&to=2024-02-3x"}) {
+    auto got = test::get(port(), std::string("/api/export.csv") + bad);
+    EXPECT_EQ(got.status, 400) << bad;
+    EXPECT_NE(got.body.find("bad date"), std::string::npos) << bad << ": " << got.body;
+  }
+}
+
 // Where the real cards happen to agree, a changed copy tells the columns
 // apart: the night's device 95th percentile of the leak away from the
 // curve's, a usage of 421 minutes, and a day whose AHI is missing.

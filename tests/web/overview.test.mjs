@@ -115,14 +115,15 @@ describe('overview with hand-made summaries', () => {
   test('period arithmetic on the drawn table and tiles', async () => {
     const cases = [
       {
-        name: 'the last 7 days reach back to the 2nd',
+        name: 'the last 7 days reach back to the 2nd, and count its calendar days',
         days: [night('2025-03-01', 6), night('2025-03-05', 6), night('2025-03-08', 6)],
-        row: 'Nächte mit Nutzung', col7: '2 / 4', all: '3 / 8', range: 7, shown: ['2025-03-05', '2025-03-08'],
+        row: 'Nächte mit Nutzung', col7: '2 von 7 Tagen', all: '3 von 8 Tagen', range: 7, shown: ['2025-03-05', '2025-03-08'],
+        span: '2025-03-02 → 2025-03-08',
       },
       {
         name: 'compliance: 3.9 h, nothing, 4.0 h',
         days: [night('2025-03-01', 3.9), night('2025-03-03', 4.0)],
-        row: 'Nächte ≥ 4 h', all: '33,3 %', tile: ['Nächte ≥ 4 h', '33%'],
+        row: 'Nächte ≥ 4 h', all: '1 von 3 Tagen · 33,3 %', tile: ['Nächte ≥ 4 h', '33,3%'],
       },
       {
         name: 'weighted AHI of 2 h at 10 and 8 h at 0',
@@ -148,7 +149,7 @@ describe('overview with hand-made summaries', () => {
         }));
         if (c.shown) {
           assert.deepEqual(ov.shown, c.shown, c.name);
-          assert.equal(plain(ov.span), `${c.shown[0]} → ${c.shown[c.shown.length - 1]}`);
+          assert.equal(plain(ov.span), c.span);
         }
         if (c.tile) assert.ok(ov.tiles.some(([l, v]) => l === c.tile[0] && v === c.tile[1]), `${c.name}: ${JSON.stringify(ov.tiles)}`);
       });
@@ -165,15 +166,15 @@ describe('overview with hand-made summaries', () => {
         const none = periodStats([]);
         // An all-zero statistic is a channel without samples; SpO2 needs n > 0.
         const zero = periodStats([
-          { date: '2025-01-01', hours: 5, ahi: 1, stats: { leak: { med: 0, p95: 0, max: 0, min: 0, mean: 0, n: 0 }, spo2: { med: 0, p95: 0, max: 0, min: 0, mean: 0, n: 0 } } },
-          { date: '2025-01-02', hours: 5, ahi: 1, stats: { leak: { med: 4, p95: 20, max: 0, min: 0, mean: 0, n: 0 }, spo2: { med: 95, p95: 97, max: 99, min: 91, mean: 95, n: 10 } } },
+          { date: '2025-01-01', hours: 5, ahi: 1, source: 'detail', stats: { leak: { med: 0, p95: 0, max: 0, min: 0, mean: 0, n: 0 }, spo2: { med: 0, p95: 0, max: 0, min: 0, mean: 0, n: 0 } } },
+          { date: '2025-01-02', hours: 5, ahi: 1, source: 'detail', stats: { leak: { med: 4, p95: 20, max: 0, min: 0, mean: 0, n: 0 }, spo2: { med: 95, p95: 97, max: 99, min: 91, mean: 95, n: 10 } } },
         ]);
-        return { ma, evenMed: even.medAhi, none, zero: [zero.leakMed, zero.leakP95, zero.spo2Min] };
+        return { ma, evenMed: even.ahiMed, none, zero: [zero.leakMed, zero.leakP95, zero.spo2Min] };
       });
       assert.deepEqual(r.ma, [1, 1, 2, 3, 4, 5, 6, 8]);
       assert.equal(r.evenMed, 3);
-      assert.deepEqual([r.none.span, r.none.used, r.none.compliance, r.none.avgUsage, r.none.ahi, r.none.medAhi, r.none.oai],
-        [0, 0, 0, 0, null, null, null]);
+      assert.deepEqual([r.none.cal, r.none.used, r.none.compliance, r.none.avgUsed, r.none.ahi, r.none.ahiMed, r.none.oai],
+        [0, 0, null, null, null, null, null]);
       assert.deepEqual(r.zero, [4, 20, 91]);
     });
   });
@@ -493,15 +494,16 @@ describe('overview with hand-made summaries', () => {
 function expectedAll(days) {
   const ts = (d) => Date.parse(d + 'T00:00:00Z') / 86400000;
   const span = ts(days[days.length - 1].date) - ts(days[0].date) + 1;
-  const used = days.filter((d) => d.hours > 0);
+  const used = days.filter((d) => d.hours > 0 && !d.shortOnly);
   const hours = used.reduce((a, d) => a + d.hours, 0);
   const rated = used.filter((d) => d.ahi >= 0);
   const rh = rated.reduce((a, d) => a + d.hours, 0);
   const avgMin = Math.round((hours / used.length) * 60);
   const de = (v, n) => v.toFixed(n).replace('.', ',');
   return {
-    'Nächte mit Nutzung': `${used.length} / ${span}`,
-    'Nächte ≥ 4 h': de((100 * days.filter((d) => d.hours >= 4).length) / span, 1) + ' %',
+    'Nächte mit Nutzung': `${used.length} von ${span} Tagen`,
+    'Nächte ≥ 4 h': `${days.filter((d) => d.hours >= 4).length} von ${span} Tagen · ` +
+      de((100 * days.filter((d) => d.hours >= 4).length) / span, 1) + ' %',
     'Ø Nutzung pro Nacht': `${Math.floor(avgMin / 60)}:${String(avgMin % 60).padStart(2, '0')}`,
     'AHI gesamt (gewichtet)': rh > 0 ? de(rated.reduce((a, d) => a + d.ahi * d.hours, 0) / rh, 2) : '—',
   };

@@ -180,7 +180,7 @@ describe('reports with hand-made summaries', () => {
     });
   });
 
-  test('period: counted back from the last night, calendar days with gaps', async () => {
+  test('period: counted back from the last night, never before the first, calendar days with gaps', async () => {
     const days = [...[0, 1, 2, 3, 4].map((i) => night(addDays('2025-01-01', i), 6)), night('2025-02-20', 3.9), night('2025-02-25', 7)];
     await withDays(days, {}, async (page) => {
       const r = await page.evaluate(() => [7, 30, 90, 365, 'all'].map((c) => {
@@ -190,13 +190,13 @@ describe('reports with hand-made summaries', () => {
       assert.deepEqual(r, [
         ['2025-02-19', '2025-02-25', 7, '2025-02-20 2025-02-25'],
         ['2025-01-27', '2025-02-25', 30, '2025-02-20 2025-02-25'],
-        ['2024-11-28', '2025-02-25', 90, days.map((d) => d.date).join(' ')],
-        ['2024-02-27', '2025-02-25', 365, days.map((d) => d.date).join(' ')],
+        ['2025-01-01', '2025-02-25', 56, days.map((d) => d.date).join(' ')],
+        ['2025-01-01', '2025-02-25', 56, days.map((d) => d.date).join(' ')],
         ['2025-01-01', '2025-02-25', 56, days.map((d) => d.date).join(' ')],
       ]);
       // The default is 30 days: 1 of 30 calendar days with 4 hours.
       const rows = await doctorRows(page);
-      assert.deepEqual([rows.Kalendertage, rows['Nächte mit Nutzung'], rows['Nächte ≥ 4 h']], ['30', '2', '1 / 30 = 3,3 %']);
+      assert.deepEqual([rows.Kalendertage, rows['Nächte mit Nutzung'], rows['Nächte ≥ 4 h']], ['30', '2', '1 von 30 Tagen = 3,3 %']);
       assert.equal(rows['Ø Nutzung pro Kalendertag'], '0:22');
       assert.equal(rows['Nutzung gesamt'], '10,9 h');
       assert.equal(await page.evaluate(() => periodDays('all', []).cal), 0);
@@ -226,7 +226,7 @@ describe('reports with hand-made summaries', () => {
     await withDays(days, { settings: { rp: 7 } }, async (page) => {
       const rows = await doctorRows(page);
       const want = {
-        Kalendertage: '7', 'Nächte mit Nutzung': '3', 'Nächte ≥ 4 h': '3 / 7 = 42,9 %',
+        Kalendertage: '7', 'Nächte mit Nutzung': '3', 'Nächte ≥ 4 h': '3 von 7 Tagen = 42,9 %',
         'Ø Nutzung pro Nacht mit Nutzung': '5:40', 'Median der Nutzung (Nächte mit Nutzung)': '5:30',
         'AHI (stundengewichtet)': '1,40 /h', 'Höchster nächtlicher AHI': '2,00 /h',
         'OAI (obstruktive Apnoen)': '0,30 /h', 'CAI (zentrale Apnoen)': '0,90 /h', 'RERA-Index': '0,10 /h',
@@ -330,7 +330,8 @@ describe('reports with hand-made summaries', () => {
         el.dataset.xpl, el.querySelector('.l').textContent, el.querySelector('.v').textContent, el.querySelector('.s').textContent]));
       const a = await page.evaluate(() => aggregate(periodDays()));
       assert.deepEqual(tiles, [
-        ['usage', 'Nutzung', '40%', '40 % der Nächte mit mindestens 4 Stunden · Ø\u00a06:00 pro Nacht mit Nutzung'],
+        // The period starts with the first night: 12 calendar days, not 30.
+        ['compliance', 'Nutzung', '100,0%', '12 von 12 Kalendertagen mit mindestens 4 Stunden · Ø\u00a06:00 pro Nacht mit Nutzung'],
         ['ahi', 'Atmung (AHI)', a.ahi.toFixed(2).replace('.', ',') + '/h', 'Ereignisse pro Stunde im Durchschnitt'],
         ['leak95', 'Leckage (95. Perzentil)', '15,6L/min', '95 % der Zeit unter diesem Wert (L/min)'],
         ['press', 'Druck', '9,5cmH₂O', 'Druck im Mittel, 95 % unter 11,0 cmH₂O'],
@@ -340,9 +341,9 @@ describe('reports with hand-made summaries', () => {
         window.kpiCalls = [];
         Explain.kpi = (...args) => window.kpiCalls.push(args);
       });
-      for (const id of ['usage', 'ahi', 'leak95', 'press']) await page.click(`.rptile[data-xpl="${id}"]`);
+      for (const id of ['compliance', 'ahi', 'leak95', 'press']) await page.click(`.rptile[data-xpl="${id}"]`);
       await page.click('.rptile[data-xpl="press"]', { button: 'right' });
-      assert.deepEqual(await page.evaluate(() => window.kpiCalls.map((c) => c[0])), ['usage', 'ahi', 'leak95', 'press', 'press']);
+      assert.deepEqual(await page.evaluate(() => window.kpiCalls.map((c) => c[0])), ['compliance', 'ahi', 'leak95', 'press', 'press']);
 
       // Usage and AHI over the period, each raised to its marker line.
       const charts = await page.evaluate(() => S.charts.map((u) => ({ n: u.data[0].length, max: u.scales.y.max })));
@@ -360,10 +361,11 @@ describe('reports with hand-made summaries', () => {
       assert.ok(gi.foot.includes('keine Diagnose') && gi.foot.includes('Halvoratek') && gi.foot.includes(await page.evaluate(() => MAKER.webLabel)));
     });
 
-    // Without any used night the usage tile shows "—" without a unit.
+    // Without any used night: no night of 4 hours in one calendar day, as
+    // every other view says; the other figures are "—" without a unit.
     await withDays([night('2025-03-01', 0, { ahi: -1 })], { hash: '#/report' }, async (page) => {
       const v = await page.evaluate(() => [...document.querySelectorAll('.rptile .v')].map((e) => e.textContent));
-      assert.deepEqual(v, ['—', '—', '—', '—']);
+      assert.deepEqual(v, ['0,0%', '—', '—', '—']);
     });
   });
 
@@ -517,8 +519,8 @@ describe('reports with hand-made summaries', () => {
 function expected(days) {
   const ts = (d) => Date.parse(d + 'T00:00:00Z') / 86400000;
   const cal = ts(days[days.length - 1].date) - ts(days[0].date) + 1;
-  const used = days.filter((d) => d.hours > 0);
-  const comp = days.filter((d) => d.hours >= 4).length;
+  const used = days.filter((d) => d.hours > 0 && !d.shortOnly);
+  const comp = used.filter((d) => d.hours >= 4).length;
   const wmean = (list, get) => {
     let s = 0;
     let h = 0;
@@ -550,7 +552,7 @@ function expected(days) {
     rows: {
       Kalendertage: String(cal),
       'Nächte mit Nutzung': String(used.length),
-      'Nächte ≥ 4 h': `${comp} / ${cal} = ${de((100 * comp) / cal, 1)} %`,
+      'Nächte ≥ 4 h': `${comp} von ${cal} Tagen = ${de((100 * comp) / cal, 1)} %`,
       'AHI (stundengewichtet)': ahi === null ? '—' : `${de(ahi, 2)} /h`,
       'Leckage Median': leak === null ? '—' : `${de(leak, 1)} L/min`,
       [`${pressName} Median`]: press === null ? '—' : `${de(press, 1)} cmH₂O`,
