@@ -2,9 +2,9 @@
 // for every executable given with -exe (the program before and after a
 // change, measured side by side, the executables taking turns in every
 // round so that the machine's noise falls on all of them alike):
-//   keep-alive  requests of /api/state one after another on one kept-alive
-//               connection: the first, and the median of the following
-//               ones, beside the median of the same request each on a new
+//   keep-alive  requests of /api/state one after another on kept-alive
+//               connections (five each, the server's most): the median of
+//               each connection's first, and of the following ones, beside the median of the same request each on a new
 //               connection
 //   nights      the server's resident memory after twelve nights of a
 //               generated card were shown in turn ("/api/day", one after
@@ -152,18 +152,24 @@ struct KeepAlive {
 
 void keepAliveRound(const Server& srv, int requests, KeepAlive& k) {
   const std::string target = "/api/state";
-  int s = connectLoopback(srv.port);
-  if (s < 0) return;
-  std::string pending;
-  for (int i = 0; i < requests; i++) {
-    const double ms = keptRequest(s, srv.port, target, pending);
-    if (ms < 0) {
-      std::fprintf(stderr, "keep-alive request %d failed\n", i + 1);
-      break;
+  // The server ends a connection after five requests: each connection
+  // carries that many, the first of them the connection's first.
+  constexpr int kPerConnection = 5;
+  for (int done = 0; done < requests;) {
+    int s = connectLoopback(srv.port);
+    if (s < 0) return;
+    std::string pending;
+    for (int i = 0; i < kPerConnection && done < requests; i++, done++) {
+      const double ms = keptRequest(s, srv.port, target, pending);
+      if (ms < 0) {
+        std::fprintf(stderr, "keep-alive request %d failed\n", i + 1);
+        done = requests;
+        break;
+      }
+      (i == 0 ? k.first : k.next).push_back(ms);
     }
-    (i == 0 ? k.first : k.next).push_back(ms);
+    ::close(s);
   }
-  ::close(s);
   for (int i = 0; i < requests; i++) {
     const auto t0 = Clock::now();
     HttpAnswer a = httpRequest(srv.port, "GET", target, {}, {}, 10000);
@@ -186,12 +192,14 @@ Nights nightsInTurn(const std::string& exe, const std::string& card, const std::
   std::vector<std::string> dates;
   HttpAnswer ov = httpRequest(srv.port, "GET", "/api/overview", {}, {}, 60000);
   try {
-    for (const auto& d : nlohmann::json::parse(ov.body).at("days")) {
-      if (d.value("source", "") == "detail") dates.push_back(d.at("date").get<std::string>());
+    const nlohmann::json overview = nlohmann::json::parse(ov.body);
+    for (const auto& d : overview.at("days")) {
+      dates.push_back(d.at("date").get<std::string>());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "overview: %s\n", e.what());
   }
+  if (dates.empty()) std::fprintf(stderr, "overview: %d %.200s\n", ov.status, ov.body.c_str());
   std::this_thread::sleep_for(std::chrono::seconds(1));
   r.restKb = statusKb(srv.pid, "VmRSS");
   for (size_t i = 0; i < dates.size() && i < 12; i++) {
@@ -313,7 +321,7 @@ int main(int argc, char** argv) {
   auto wants = [&](const char* part) { return only.empty() || only == part; };
 
   if (wants("keepalive")) {
-    std::printf("keep-alive: /api/state, %d requests on one connection, %d rounds\n", requests,
+    std::printf("keep-alive: /api/state, %d requests on connections kept alive, %d rounds\n", requests,
                 rounds);
     std::vector<KeepAlive> k(exes.size());
     const std::string card = work + "/small";
