@@ -46,9 +46,10 @@ void configureAllocator() {
   // The library gives each thread that allocates while another holds the
   // lock an arena of its own, up to eight per core, and an arena keeps what
   // its thread freed: with 64 request workers the process grew by several
-  // megabytes with every night shown. Two arenas keep it near its size at
-  // rest, and answers measured no slower, since each thread's small blocks
-  // come from its own cache without taking an arena's lock.
+  // megabytes with every night shown. With two arenas it stays at its size
+  // at rest after a dozen nights; answers were measured no slower even with
+  // one, since each thread's small blocks come from its own cache without
+  // taking an arena's lock.
   ::mallopt(M_ARENA_MAX, kMallocArenas);
 #endif
 }
