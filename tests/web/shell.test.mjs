@@ -467,7 +467,7 @@ describe('interface shell', () => {
       'uPlot',
       // The basics and the texts.
       'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'toast', 'lookup', 't', 'css', 'esc', 'bd',
-      'viewHead', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
+      'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
