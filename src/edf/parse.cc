@@ -5,7 +5,6 @@
 // record holds, for every signal in header order, Samples 16-bit
 // little-endian values; an annotation signal's share of the record holds
 // EDF+ annotation lists instead.
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -173,13 +172,15 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
   for (EDFSignal& s : f.Signals) {
     Plan p{&s, pos, isAnnotation(s), 0, 0};
     if (!p.annotation) {
-      // Reserved whole, so that a large buffer fresh from the system is
-      // backed in one call (see prefaultForWrite); the records' values are
-      // then appended, so that every value is written once and the array is
-      // never zero-filled first.
+      // Reserved first, so that a large buffer fresh from the system is
+      // backed in one call (see prefaultForWrite), then zero-filled in one pass
+      // before decoding: the C library fills a large block with whole-line
+      // stores that need not read the memory first, which measured faster
+      // than growing the vector record by record to write each value once.
       const size_t count = static_cast<size_t>(s.Samples) * static_cast<size_t>(f.NumRecords);
       s.Data.reserve(count);
       platform::prefaultForWrite(s.Data.data(), count * sizeof(float));
+      s.Data.resize(count);
       if (s.Invalid.empty()) {
         p.lo = static_cast<int32_t>(std::ceil(s.DigMin));
         p.hi = static_cast<int32_t>(std::floor(s.DigMax));
@@ -190,8 +191,6 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
   }
 
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  constexpr size_t kChunk = 1024;
-  float chunk[kChunk];
   for (long long r = 0; r < f.NumRecords; r++) {
     size_t recStart = headerLen + static_cast<size_t>(r) * static_cast<size_t>(recordSize);
     for (const Plan& p : plan) {
@@ -206,18 +205,11 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
         appendTAL(bytes.substr(at, 2 * n), f.Annotations);
         continue;
       }
-      // Decoded in pieces into a buffer that stays in the processor's cache,
-      // each piece then appended whole.
-      std::vector<float>& out = p.s->Data;
-      for (size_t k = 0; k < n; k += kChunk) {
-        const size_t m = std::min(kChunk, n - k);
-        if (p.s->Invalid.empty()) {
-          edfdetail::decodeSamples(data + at + 2 * k, m, chunk, p.s->gain, p.s->offset, p.lo,
-                                   p.hi);
-        } else {
-          edfdetail::fillNaN(chunk, m);
-        }
-        out.insert(out.end(), chunk, chunk + m);
+      float* dst = p.s->Data.data() + static_cast<size_t>(r) * n;
+      if (p.s->Invalid.empty()) {
+        edfdetail::decodeSamples(data + at, n, dst, p.s->gain, p.s->offset, p.lo, p.hi);
+      } else {
+        edfdetail::fillNaN(dst, n);
       }
     }
   }
