@@ -36,11 +36,11 @@
   function drawLangSwitch() {
     const box = $('#langsw');
     if (!box) return;
-    box.innerHTML = ['de', 'en', 'fa'].map((code) => {
+    setHTML(box, ['de', 'en', 'fa'].map((code) => {
       const on = code === S.lang;
       return `<button type="button" data-lang="${code}" lang="${code}" title="${esc(I18N[code]._name)}"` +
         ` aria-pressed="${on}" class="${on ? 'on' : ''}">${code.toUpperCase()}</button>`;
-    }).join('');
+    }).join(''));
   }
 
   function drawDeviceChip() {
@@ -70,30 +70,33 @@
     } else if (b.finished) {
       h += `<div class="dc-line"><i class="dot ok"></i><span>${esc(t('backup_ok'))}</span></div>`;
     }
-    el.innerHTML = h;
+    setHTML(el, h);
   }
 
   // Redraws everything outside the main area after a change of language,
-  // theme or state.
+  // theme or state. It runs on every poll of the state, so it writes only
+  // what differs from what the page shows: an unchanged state changes
+  // nothing in the page.
   function applyShell() {
     const root = document.documentElement;
     const dict = I18N[S.lang] || I18N.de;
-    root.lang = S.lang;
-    root.dir = dict._dir === 'rtl' ? 'rtl' : 'ltr';
-    root.dataset.theme = S.theme;
-    root.dataset.os = hostOS();
-    document.querySelectorAll('[data-i18n]').forEach((el) => { el.textContent = t(el.dataset.i18n); });
+    setAttr(root, 'lang', S.lang);
+    setAttr(root, 'dir', dict._dir === 'rtl' ? 'rtl' : 'ltr');
+    setAttr(root, 'data-theme', S.theme);
+    setAttr(root, 'data-os', hostOS());
+    document.querySelectorAll('[data-i18n]').forEach((el) => { setText(el, t(el.dataset.i18n)); });
     document.querySelectorAll('[data-i18n-title]').forEach((el) => {
-      el.title = t(el.dataset.i18nTitle);
-      if (el.tagName === 'BUTTON') el.setAttribute('aria-label', el.title);
+      const title = t(el.dataset.i18nTitle);
+      setAttr(el, 'title', title);
+      if (el.tagName === 'BUTTON') setAttr(el, 'aria-label', title);
     });
     document.querySelectorAll('[data-i18n-aria]').forEach((el) => {
-      el.setAttribute('aria-label', t(el.dataset.i18nAria));
+      setAttr(el, 'aria-label', t(el.dataset.i18nAria));
     });
     drawLangSwitch();
     drawDeviceChip();
     const ver = $('#ver');
-    if (ver) ver.textContent = S.state && S.state.version ? 'v' + S.state.version : '';
+    if (ver) setText(ver, S.state && S.state.version ? 'v' + S.state.version : '');
     try { profileChip(); } catch (e) { /* the chip is decoration */ }
   }
 
@@ -113,13 +116,13 @@
     const total = Number(lp.total) || 0;
     const pct = total > 0 ? Math.max(0, Math.min(100, Math.round((100 * done) / total))) : 0;
     const slow = Array.isArray(lp.slow) ? lp.slow.slice(0, 3) : [];
-    box.innerHTML = `<div class="lp-head"><i class="spin"></i>${esc(t('loading_card'))}</div>` +
+    setHTML(box, `<div class="lp-head"><i class="spin"></i>${esc(t('loading_card'))}</div>` +
       `<div class="lp-path" dir="ltr" title="${esc(lp.path || '')}">${esc(lp.path || '')}</div>` +
       `<div class="lp-bar"><i style="width:${pct}%"></i></div>` +
       `<div class="lp-line">${lp.stage ? esc(t('stage_' + lp.stage)) + ' · ' : ''}` +
       `${esc(bd(done + '/' + total))} · ${esc(bd(Math.round(Number(lp.seconds) || 0) + ' s'))}</div>` +
       (slow.length ? `<div class="lp-slow"><b>${esc(t('slow_files'))}</b>` +
-        slow.map((s) => `<div dir="ltr">${esc(s)}</div>`).join('') + '</div>' : '');
+        slow.map((s) => `<div dir="ltr">${esc(s)}</div>`).join('') + '</div>' : ''));
   }
 
   // ------------------------------------------------------- data and state

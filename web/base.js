@@ -140,6 +140,31 @@
     return '\u2066' + String(text ?? '') + '\u2069';
   }
 
+  // ------------------------------------------------- writes that change
+
+  // Writes that leave the page alone when it already shows the value: a
+  // write of the same text or attribute still makes the browser recompute
+  // styles and lay the page out again, which on a long page (the report)
+  // took a tenth of a second on every poll of the state.
+  function setText(el, text) {
+    const v = String(text ?? '');
+    if (el.textContent !== v) el.textContent = v;
+  }
+
+  function setAttr(el, name, value) {
+    const v = String(value ?? '');
+    if (el.getAttribute(name) !== v) el.setAttribute(name, v);
+  }
+
+  // Markup is compared with what was last written here (the browser's own
+  // serialisation may differ from it); an emptied element is written anew.
+  const markupDrawn = new WeakMap();
+  function setHTML(el, html) {
+    if (markupDrawn.get(el) === html && (el.firstChild || html === '')) return;
+    el.innerHTML = html;
+    markupDrawn.set(el, html);
+  }
+
   // A view's heading, with optional tools beside it.
   function viewHead(title, extra) {
     return `<div class="vhead"><h1>${esc(title)}</h1>${extra || ''}</div>`;
@@ -212,6 +237,7 @@
 
   expose({
     expose, EVENT_CODES, RANGES, store, S, $, api, toast, lookup, t, css, esc, bd, viewHead,
+    setText, setAttr, setHTML,
     fmtT, fmtHM, fmtH, f1, dayTs, tsDay, fmtDateLong,
   });
 })();

@@ -368,9 +368,9 @@
       el.innerHTML = h;
       chipDrawn.set(el, h);
     }
-    el.title = pt('nav');
-    el.setAttribute('aria-label', pt('nav') + ': ' + (name || '—'));
-    el.href = '#/profiles';
+    setAttr(el, 'title', pt('nav'));
+    setAttr(el, 'aria-label', pt('nav') + ': ' + (name || '—'));
+    setAttr(el, 'href', '#/profiles');
   }
 
   // -------------------------------------------------------------- the tour

@@ -226,11 +226,9 @@ DaySummary computeDay(const Store& store, const std::string& date, DayDetail* de
 
   NightSignals sig = collectSignals(*store.FS, sessions, detail != nullptr);
   if (!sig.err.empty()) sum.detailErr = sig.err;
-  // The shares only count, so they are taken before the pools move into the
-  // statistics.
   highLeak(sig.pools, sum);
   const long long lowSpO2 = lowSpO2Samples(sig.pools);
-  for (auto& [key, pool] : sig.pools) sum.Stats[key] = stats(std::move(pool));
+  for (const auto& [key, pool] : sig.pools) sum.Stats[key] = stats(pool);
   if (rec) deviceStats(sum);
   lowSaturation(lowSpO2, sum);
 

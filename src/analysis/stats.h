@@ -1,7 +1,7 @@
 // Statistics of a day's samples.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "card/stat.h"
 
@@ -14,8 +14,8 @@ namespace plm {
 // stays a finite number. Percentiles interpolate linearly between the
 // closest ranks. No finite sample gives the all-zero Stat.
 //
-// Takes the samples by value and works in place, so a caller that no longer
-// needs its pool moves it in and nothing is copied.
-Stat stats(std::vector<float> samples);
+// Reads the samples only: nothing is copied unless a pool holds more
+// distinct values than can be counted cheaply.
+Stat stats(std::span<const float> samples);
 
 }  // namespace plm

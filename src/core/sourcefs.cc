@@ -47,8 +47,8 @@ Status readFull(SourceFile& f, char* buf, size_t n) {
   return okStatus();
 }
 
-Result<std::string> readAtMost(SourceFile& f, size_t limit) {
-  std::string out;
+Status readAtMostInto(SourceFile& f, size_t limit, std::string& out) {
+  out.clear();
   size_t hint = 0;
   if (auto st = f.stat(); st.ok() && st->Size > 0) {
     hint = static_cast<size_t>(st->Size);
@@ -57,20 +57,41 @@ Result<std::string> readAtMost(SourceFile& f, size_t limit) {
   // without growing the buffer. An archive may announce any size, so no
   // more than kMaxReserve is set aside before the bytes have arrived.
   constexpr size_t kMaxReserve = size_t{64} << 20;
-  size_t cap = std::min({hint + 1, limit, kMaxReserve});
-  out.resize(cap);
-  size_t got = 0;
-  while (got < limit) {
-    if (got == out.size()) {
-      size_t grow = out.size() < (1u << 16) ? (1u << 16) : out.size();
-      out.resize(out.size() + grow > limit ? limit : out.size() + grow);
+  size_t want = std::min({hint + 1, limit, kMaxReserve});
+  Status status = okStatus();
+  bool ended = false;
+  // The buffer grows without being zero-filled first: the file's bytes are
+  // read straight into the new room, and only what arrived is kept.
+  while (!ended && status.ok() && out.size() < limit) {
+    if (want <= out.size()) {
+      const size_t grow = out.size() < (1u << 16) ? (1u << 16) : out.size();
+      want = out.size() + grow > limit ? limit : out.size() + grow;
     }
-    auto r = f.read(out.data() + got, out.size() - got);
-    if (!r.ok()) return r.err();
-    if (*r == 0) break;
-    got += *r;
+    const size_t have = out.size();
+    out.resize_and_overwrite(want, [&](char* p, size_t n) {
+      size_t got = have;
+      while (got < n) {
+        auto r = f.read(p + got, n - got);
+        if (!r.ok()) {
+          status = r.err();
+          break;
+        }
+        if (*r == 0) {
+          ended = true;
+          break;
+        }
+        got += *r;
+      }
+      return got;
+    });
   }
-  out.resize(got);
+  if (!status.ok()) out.clear();
+  return status;
+}
+
+Result<std::string> readAtMost(SourceFile& f, size_t limit) {
+  std::string out;
+  if (Status s = readAtMostInto(f, limit, out); !s.ok()) return s.err();
   return out;
 }
 

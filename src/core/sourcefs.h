@@ -50,6 +50,9 @@ Status readFull(SourceFile& f, char* buf, size_t n);
 // learns that the file is longer from a result of exactly `limit` bytes when
 // it passes its own maximum plus one.
 Result<std::string> readAtMost(SourceFile& f, size_t limit);
+// The same into `out`, whose content it replaces and whose room it reuses
+// (see PooledBytes); on an error `out` is left empty.
+Status readAtMostInto(SourceFile& f, size_t limit, std::string& out);
 
 enum class SourceKind { Folder, Zip };
 

@@ -1,4 +1,5 @@
 // ReadEDF: reading a file through a source view, whole or header only.
+#include "core/byte_pool.h"
 #include "core/format.h"
 #include "core/progress.h"
 #include "edf/edf.h"
@@ -28,8 +29,10 @@ Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
   if (auto st = file.stat(); st.ok() && st->Size > static_cast<int64_t>(kMaxEDFBytes)) {
     return tooLarge(name);
   }
-  auto bytes = readAtMost(file, kMaxEDFBytes + 1);
-  if (!bytes.ok()) return bytes.err();
+  // The bytes live only while they are parsed: their buffer serves the
+  // next file read after this one.
+  PooledBytes bytes;
+  if (Status s = readAtMostInto(file, kMaxEDFBytes + 1, *bytes); !s.ok()) return s.err();
   if (bytes->size() > kMaxEDFBytes) return tooLarge(name);
   return ParseEDF(name, *bytes, false);
 }

@@ -26,6 +26,13 @@ using Socket = int;
 // take the port over, and SO_EXCLUSIVEADDRUSE is what keeps it ours.
 void setListenOptions(Socket s);
 
+// Sends what is written to an accepted connection at once. An answer
+// leaves in two writes (head, then body); by default the system holds the
+// second back until the first is acknowledged, and the browser acknowledges
+// late on a connection it keeps open, so every request after the first on
+// it waited about 40 ms.
+void setNoDelay(Socket s);
+
 // Lets up to the system's most connections wait to be accepted on a
 // listening socket (a page opens several at once).
 void widenBacklog(Socket s);

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +31,11 @@ int pollRetry(pollfd* fds, nfds_t n, int timeoutMs) {
 void setListenOptions(Socket s) {
   int yes = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+void setNoDelay(Socket s) {
+  int yes = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 void widenBacklog(Socket s) { ::listen(s, SOMAXCONN); }

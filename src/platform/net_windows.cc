@@ -31,6 +31,11 @@ void setListenOptions(Socket s) {
                sizeof yes);
 }
 
+void setNoDelay(Socket s) {
+  BOOL yes = TRUE;
+  ::setsockopt(sock(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+}
+
 void widenBacklog(Socket s) { ::listen(sock(s), SOMAXCONN); }
 
 std::string bindError(int port) {

@@ -65,7 +65,9 @@ void returnFreeMemory();
 // a file read whole) are to go back to the system when they are freed. By
 // default the C library raises its threshold for that after the first such
 // block, and keeps the next ones in its pools, tens of megabytes per
-// thread, which returnFreeMemory cannot reach.
+// thread, which returnFreeMemory cannot reach. The threads share a few
+// pools instead of one each, so that what one request freed serves the
+// next on any thread.
 void configureAllocator();
 
 // Asks the system to back the n bytes at p with memory now, in one call,

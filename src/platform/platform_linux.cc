@@ -30,6 +30,10 @@ void returnFreeMemory() {
 #endif
 }
 
+namespace {
+constexpr int kMallocArenas = 2;
+}  // namespace
+
 void configureAllocator() {
 #ifdef __GLIBC__
   // Blocks from 1 MiB up are mapped on their own and unmapped when freed.
@@ -39,6 +43,14 @@ void configureAllocator() {
   // time, took twice as long; at 8 MiB the opening is as fast as before.
   ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  // The library gives each thread that allocates while another holds the
+  // lock an arena of its own, up to eight per core, and an arena keeps what
+  // its thread freed: with 64 request workers the process grew by several
+  // megabytes with every night shown. With two arenas it stays at its size
+  // at rest after a dozen nights; answers were measured no slower even with
+  // one, since each thread's small blocks come from its own cache without
+  // taking an arena's lock.
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
 #endif
 }
 

@@ -128,6 +128,7 @@ class GatedServer : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
+    platform::setNoDelay(static_cast<platform::Socket>(sock));
     gate_.admit(PendingConn{static_cast<platform::Socket>(sock), {}, 0});
     return true;
   }

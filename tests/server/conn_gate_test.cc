@@ -1,5 +1,7 @@
 // Clients that take their time over a request head, and heads beyond the
 // limits, over real sockets against servers on free loopback ports.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -120,6 +122,50 @@ class Trickle {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// The server's end of the connection whose far end is our socket `client`
+// (the server runs in this process), or -1.
+int serverEndOf(int client) {
+  sockaddr_in mine{}, peer{};
+  socklen_t len = sizeof mine;
+  if (::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &len) != 0) return -1;
+  len = sizeof peer;
+  if (::getpeername(client, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return -1;
+  for (int fd = 0; fd < 4096; fd++) {
+    if (fd == client) continue;
+    sockaddr_in a{}, b{};
+    socklen_t la = sizeof a, lb = sizeof b;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &la) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&b), &lb) != 0)
+      continue;
+    if (a.sin_port == peer.sin_port && b.sin_port == mine.sin_port) return fd;
+  }
+  return -1;
+}
+
+// An answer leaves in two writes (head and body); held back until the
+// first is acknowledged, every request after the first on a kept-alive
+// connection would wait for the browser's delayed acknowledgement.
+TEST(ConnectionGate, AcceptedConnectionsSendAtOnce) {
+  HttpServer* server = startServer(nullptr);
+  ASSERT_NE(server, nullptr);
+  const int fd = connectTo(server->port());
+  ASSERT_GE(fd, 0);
+  // Kept alive: no "Connection: close".
+  const std::string req = "GET /api/state HTTP/1.1\r\nHost: " + host(server->port()) + "\r\n\r\n";
+  ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);  // accepted and answered: kept open
+  const int end = serverEndOf(fd);
+  ASSERT_GE(end, 0);
+  int on = 0;
+  socklen_t len = sizeof on;
+  ASSERT_EQ(::getsockopt(end, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+  EXPECT_NE(on, 0);
+  ::close(fd);
+}
 
 // Slow clients hold no worker: with far more of them than there are
 // workers, each trickling its head a byte at a time, the page's own

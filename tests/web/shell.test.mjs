@@ -467,7 +467,7 @@ describe('interface shell', () => {
       'uPlot',
       // The basics and the texts.
       'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'toast', 'lookup', 't', 'css', 'esc', 'bd',
-      'viewHead', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
+      'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'PERIOD', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
       'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
@@ -520,6 +520,41 @@ describe('interface shell', () => {
     assert.ok(stateAt.length >= 3);
     const gaps = stateAt.slice(1).map((t, i) => t - stateAt[i]);
     assert.ok(gaps.every((g) => g > 1500), `state requests ${gaps.join(', ')} ms apart`);
+  }));
+
+  test('polling: an unchanged state changes nothing in the page, a changed one only what differs', () => withPage(browser, async (page) => {
+    const holder = { state: LOADED };
+    let polls = 0;
+    await page.route('**/api/state', (r) => {
+      polls++;
+      return r.fulfill({ json: holder.state });
+    });
+    await page.route('**/api/overview', (r) => r.fulfill({ json: { days: [] } }));
+    await openShell(page, app.url, { ack: true, hash: '#/help' });
+    await sleep(500);
+    await page.evaluate(() => {
+      window.changes = [];
+      new MutationObserver((records) => {
+        for (const m of records) {
+          const el = m.target.nodeType === 1 ? m.target : m.target.parentElement;
+          window.changes.push(`${m.type} ${el.closest('[id]')?.id || el.nodeName} ${m.attributeName || ''}`.trim());
+        }
+      }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    // Two rounds of polling, each answered and drawn.
+    const from = polls;
+    const deadline = Date.now() + 10000;
+    while (polls < from + 2 && Date.now() < deadline) await sleep(50);
+    assert.ok(polls >= from + 2, 'two rounds of polling');
+    await sleep(400);
+    assert.deepEqual(await page.evaluate(() => window.changes), []);
+
+    // A backup starts: the device chip changes, nothing else.
+    holder.state = { ...LOADED, backup: { ...LOADED.backup, running: true, dir: '/x/b', copied: 3, total: 9 } };
+    await waitFor(page, () => document.querySelector('#devchip .dot.run') !== null, null, 8000);
+    const changed = await page.evaluate(() => window.changes);
+    assert.ok(changed.length > 0);
+    assert.deepEqual(changed.filter((c) => !c.startsWith('childList devchip')), []);
   }));
 
   test('help texts name the running platform\'s places', () => withPage(browser, async (page) => {
