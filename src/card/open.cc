@@ -89,7 +89,7 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   attachCache();  // no DATALOG, or one that could not be listed
 
   if (store->days.empty() && (!store->strDays || store->strDays->empty())) {
-    return Err(gofmt("no usable data in %s", label));
+    return Err(gofmt("no usable data in %s", label), kErrNoCard);
   }
 
   summarise(*store);

@@ -210,11 +210,13 @@ TEST_F(ProfilesHttp, DeleteRules) {
     auto a = post("/api/profiles/delete", json{{"id", id}}.dump());
     EXPECT_EQ(a.status, 400);
     EXPECT_EQ(body(a)["error"], "the last profile cannot be removed");
+    EXPECT_EQ(body(a)["code"], "last_profile");
   }
   std::string second = addProfile("Second");
   auto unknown = post("/api/profiles/delete", json{{"id", "000000000000"}}.dump());
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(body(unknown)["error"], "unknown profile");
+  EXPECT_EQ(body(unknown)["code"], "not_found");
   EXPECT_EQ(post("/api/profiles/delete", "{\"id\":5}").status, 400);
 
   // The first profile's last source comes back when the active second one
@@ -252,6 +254,7 @@ TEST_F(ProfilesHttp, SelectReopensTheProfilesLastSource) {
   auto unknown = post("/api/profiles/select", json{{"id", "000000000000"}}.dump());
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(body(unknown)["error"], "unknown profile");
+  EXPECT_EQ(body(unknown)["code"], "not_found");
   EXPECT_EQ(activeProfile().ID, first);
 
   // last.txt names a source that is gone: the backup is the fallback.
@@ -296,15 +299,17 @@ TEST_F(ProfilesHttp, FailedWritesAnswerWithTheFileSystemsMessage) {
     std::string target;
     json body;
     int status;
+    const char* code;
   } cases[] = {
-      {"/api/profiles/save", {{"name", "New"}}, 500},
-      {"/api/profiles/select", {{"id", second}}, 404},
-      {"/api/profiles/delete", {{"id", first}}, 500},
+      {"/api/profiles/save", {{"name", "New"}}, 500, "write_failed"},
+      {"/api/profiles/select", {{"id", second}}, 404, "write_failed"},
+      {"/api/profiles/delete", {{"id", first}}, 500, "write_failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     auto a = post(c.target, c.body.dump());
     EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(body(a)["code"], c.code);
     EXPECT_NE(body(a)["error"].get<std::string>().find("profiles.json.tmp"), std::string::npos)
         << a.body;
   }
