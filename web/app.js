@@ -267,7 +267,7 @@
     drawNav();
     applyShell();
     loadAll()
-      .catch((e) => toast((e && e.message) || String(e), true))
+      .catch((e) => toastErr(e))
       .finally(() => {
         route();
         PURPOSE.showOnce(false, () => setTimeout(() => startTour(false), 600));

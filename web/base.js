@@ -62,16 +62,43 @@
 
   const $ = (sel, root) => (root || document).querySelector(sel);
 
+  // The codes of the program's error answers that the dictionary puts into
+  // words ("err_" + code), two of them the page's own: "forbidden" for a
+  // refusal of the request guard (plain text, no code) and "offline" for a
+  // program that does not answer at all.
+  const ERR_CODES = ['bad_request', 'not_found', 'no_data', 'busy', 'too_large', 'incomplete',
+    'bad_path', 'no_card', 'malformed', 'last_profile', 'write_failed', 'internal', 'forbidden', 'offline'];
+
+  // The code of an answer that names none.
+  function statusCode(status) {
+    if (status === 403) return 'forbidden';
+    if (status === 404) return 'not_found';
+    if (status === 409) return 'busy';
+    if (status === 413) return 'too_large';
+    if (status >= 500) return 'internal';
+    return 'bad_request';
+  }
+
   // Fetches a JSON endpoint. An unparsable or empty body counts as an empty
   // object; a status other than OK throws with the answer's "error" text (or
-  // the status text), and the error carries the status for callers that care.
+  // the status text), and the error carries the status and the answer's
+  // code (or one for its status) for callers that care. A request that gets
+  // no answer at all throws with the code "offline".
   async function api(path, opts) {
     const o = Object.assign({ cache: 'no-store' }, opts || {});
     // A text body is JSON unless the caller says otherwise.
     if (typeof o.body === 'string' && !(o.headers && Object.keys(o.headers).some((h) => /^content-type$/i.test(h)))) {
       o.headers = Object.assign({ 'Content-Type': 'application/json' }, o.headers || {});
     }
-    const r = await fetch(path, o);
+    let r;
+    try {
+      r = await fetch(path, o);
+    } catch (e) {
+      if (e && e.name === 'AbortError') throw e;
+      const err = new Error(String((e && e.message) || e));
+      err.code = 'offline';
+      throw err;
+    }
     let body = {};
     try {
       const text = await r.text();
@@ -84,20 +111,52 @@
     if (!r.ok) {
       const err = new Error((typeof body.error === 'string' && body.error) || r.statusText || ('HTTP ' + r.status));
       err.status = r.status;
+      err.code = ERR_CODES.includes(body.code) ? body.code : statusCode(r.status);
       throw err;
     }
     return body;
   }
 
+  // What to tell the user about a failure: for an error the program
+  // answered with (or a request it never answered), the dictionary's
+  // sentence for its code, with the system's own text as the detail; any
+  // other error keeps its text.
+  function errParts(e) {
+    const text = String((e && e.message) || e || '');
+    if (e && typeof e.code === 'string' && ERR_CODES.includes(e.code)) {
+      return { msg: t('err_' + e.code), detail: text };
+    }
+    return { msg: text, detail: '' };
+  }
+
+  // A message at the foot of the page; an error's detail line (the
+  // system's own text, a path or an English message) stays left to right.
   let toastTimer = 0;
-  function toast(msg, isError) {
+  function toast(msg, isError, detail) {
     const el = $('#toast');
     if (!el) return;
-    el.textContent = msg;
+    el.textContent = '';
+    const main = document.createElement('div');
+    main.className = 'tmsg';
+    main.textContent = msg;
+    el.appendChild(main);
+    if (detail) {
+      const d = document.createElement('div');
+      d.className = 'tdetail';
+      d.dir = 'ltr';
+      d.textContent = detail;
+      el.appendChild(d);
+    }
     el.classList.toggle('err', !!isError);
     el.classList.add('show');
     clearTimeout(toastTimer);
-    toastTimer = setTimeout(() => el.classList.remove('show'), isError ? 6000 : 2500);
+    toastTimer = setTimeout(() => el.classList.remove('show'), isError ? (detail ? 9000 : 6000) : 2500);
+  }
+
+  // The toast of a failure, after `lead` (what failed) when given.
+  function toastErr(e, lead) {
+    const p = errParts(e);
+    toast(lead ? lead + ': ' + p.msg : p.msg, true, p.detail);
   }
 
   // The one text lookup behind every table of texts: the first table that
@@ -236,7 +295,7 @@
   }
 
   expose({
-    expose, EVENT_CODES, RANGES, store, S, $, api, toast, lookup, t, css, esc, bd, viewHead,
+    expose, EVENT_CODES, RANGES, store, S, $, api, toast, toastErr, errParts, lookup, t, css, esc, bd, viewHead,
     setText, setAttr, setHTML,
     fmtT, fmtHM, fmtH, f1, dayTs, tsDay, fmtDateLong,
   });

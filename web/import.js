@@ -43,8 +43,6 @@
 
   // ------------------------------------------------------------ sending
 
-  const message = (e) => String((e && e.message) || e || '');
-
   // Runs one open or upload. Success reloads everything, counts the days and
   // shows the night; failure leaves the view as it was. The request is not
   // bound to the view: it must finish even when the view is left meanwhile
@@ -57,13 +55,13 @@
       await request();
     } catch (e) {
       if (ctx.life.alive) setBusy(ctx, false);
-      toast(t('open_failed') + ': ' + message(e), true);
+      toastErr(e, t('open_failed'));
       return;
     }
     try {
       await loadAll();
     } catch (e) {
-      toast(message(e), true);
+      toastErr(e);
       if (ctx.life.alive) setBusy(ctx, false);
       return;
     }
@@ -258,7 +256,7 @@
     try {
       r = await ctx.life.api('/api/browse?path=' + encodeURIComponent(path));
     } catch (e) {
-      if (ctx.life.alive && seq === ctx.seq && !(e && e.name === 'AbortError')) toast(message(e), true);
+      if (ctx.life.alive && seq === ctx.seq && !(e && e.name === 'AbortError')) toastErr(e);
       return;
     }
     if (!ctx.life.alive || seq !== ctx.seq) return;

@@ -997,7 +997,7 @@
         note.textChanged = false;
         if (n.life.alive) toast('✓ ' + t('saved'));
       } catch (e) {
-        if (n.life.alive) toast((e && e.message) || String(e), true);
+        if (n.life.alive) toastErr(e);
       }
     }, { signal });
     slot.querySelectorAll('tr.nn-bm').forEach((tr) => {
@@ -1021,7 +1021,7 @@
           });
           if (n.life.alive) drawNote(n);
         } catch (e) {
-          if (n.life.alive) toast((e && e.message) || String(e), true);
+          if (n.life.alive) toastErr(e);
         }
       }, { signal });
     });
@@ -1045,7 +1045,7 @@
       await n.noteReady;
       await storeNote(n, (cur) => ({ text: cur.text, bookmarks: [...cur.bookmarks, { t: at, label }] }));
     } catch (e) {
-      if (n.life.alive) toast((e && e.message) || String(e), true);
+      if (n.life.alive) toastErr(e);
       return false;
     }
     if (n.life.alive) {

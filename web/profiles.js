@@ -292,7 +292,7 @@
           // The form keeps what was typed, so nothing is lost; the message
           // says why it was not stored.
           if (alive()) lock(false);
-          toast((e && e.message) || String(e), true);
+          toastErr(e);
           return;
         }
         if (!editing) toast('✓ ' + pt('created'));
@@ -328,7 +328,7 @@
       await api('/api/profiles/select', { method: 'POST', body: JSON.stringify({ id: p.id }) });
     } catch (e) {
       if (alive()) lock(false);
-      toast((e && e.message) || String(e), true);
+      toastErr(e);
       return;
     }
     try { await loadAll(); } catch (e) { /* the next poll catches up */ }
@@ -345,7 +345,7 @@
       await api('/api/profiles/delete', { method: 'POST', body: JSON.stringify({ id: p.id }) });
     } catch (e) {
       if (alive()) lock(false);
-      toast((e && e.message) || String(e), true);
+      toastErr(e);
       return;
     }
     try { await loadAll(); } catch (e) { /* the next poll catches up */ }

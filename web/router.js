@@ -187,7 +187,9 @@
     if (v) shown = { view: v, life };
     const fail = (e) => {
       if (!life.alive || !el.isConnected) return;
-      el.innerHTML = `<div class="verr">⚠ ${esc((e && e.message) || e)}</div>`;
+      const p = errParts(e);
+      el.innerHTML = `<div class="verr">⚠ ${esc(p.msg)}` +
+        (p.detail ? `<div class="verr-detail" dir="ltr">${esc(p.detail)}</div>` : '') + '</div>';
     };
     try {
       const r = v ? v.draw(el, arg, life) : undefined;

@@ -124,7 +124,7 @@ Result<DayDetail> Detail(const Store& store, const std::string& date) {
     what = "unknown fault";
   }
   logf("day %s: internal error on malformed data: %v", date, what);
-  return Err(gofmt("day %s could not be decoded (malformed file)", date));
+  return Err(gofmt("day %s could not be decoded (malformed file)", date), kErrMalformed);
 }
 
 }  // namespace plm

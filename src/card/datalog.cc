@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/cache.h"
+#include "card/date.h"
 #include "card/recover.h"
 #include "card/store.h"
 #include "core/log.h"
@@ -84,9 +85,20 @@ int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::str
   return it == m.end() ? 0 : it->second;
 }
 
-// Widens the group's times by every file's header (or its cached facts).
+// A name and a header this far apart are no rounding of the same moment:
+// one of the two clocks is wrong, and the user should hear which one won.
+constexpr minutes kNameSkew{5};
+
+std::string secondsText(WallTime t) { return timeText(floor<seconds>(t)); }
+
+// Sets the group's times from its files' headers (or their cached facts):
+// the earliest start and the latest end. The stem's time, which the group
+// comes in with, stays only when no header can be read. Times are set file
+// by file, so that a fault in a later file leaves the group what it had.
 // The group belongs to this task alone while the readers run.
 void readGroup(Store& store, Session& g) {
+  const WallTime named = g.Start;
+  bool dated = false;
   std::vector<std::string> paths;
   for (const auto& [kind, list] : g.Files) paths.insert(paths.end(), list.begin(), list.end());
   std::sort(paths.begin(), paths.end());
@@ -116,9 +128,26 @@ void readGroup(Store& store, Session& g) {
                                dur);
       }
     }
-    if (start < g.Start) g.Start = start;
-    if (end > g.End) g.End = end;
+    if (!dated || start < g.Start) g.Start = start;
+    if (!dated || end > g.End) g.End = end;
+    dated = true;
   }
+  if (dated && abs(g.Start - named) > kNameSkew) {
+    store.addWarning("session " + g.ID + ": the file names say " + secondsText(named) +
+                     ", the EDF headers " + secondsText(g.Start) +
+                     "; the headers' time is used");
+  }
+}
+
+// Drops every session longer than kLongestSession, each with a warning.
+void leaveOutLong(Store& store, std::vector<Session>& sessions) {
+  std::erase_if(sessions, [&](const Session& s) {
+    if (s.End - s.Start <= kLongestSession) return false;
+    store.addWarning("session " + s.ID + ": " + secondsText(s.Start) + " to " +
+                     secondsText(s.End) + " is longer than " +
+                     std::to_string(kLongestSession.count()) + " hours; left out");
+    return true;
+  });
 }
 
 // Runs job(k) for every k below n on at most `threads` threads. The
@@ -257,7 +286,12 @@ void scanDatalog(Store& store, const std::string& path,
   progStage("headers", static_cast<long long>(signalFiles));
   readHeaders(store, groups);
 
-  for (Session& s : mergeSessions(std::move(groups))) {
+  // Checked before merging too: a group of a day and more would otherwise
+  // swallow every session that starts within its span.
+  leaveOutLong(store, groups);
+  std::vector<Session> sessions = mergeSessions(std::move(groups));
+  leaveOutLong(store, sessions);
+  for (Session& s : sessions) {
     if (s.Secs() < 1) continue;  // e.g. every file of the group failed
     std::string date = dayOf(s.Start);
     dayFiles& d = store.days[date];

@@ -27,13 +27,19 @@ std::optional<DatalogName> matchDatalogName(std::string_view name);
 //  - files of kind BRP, PLD, SA2 and SAD are grouped by stem (a stem whose
 //    digits are no valid date and time is passed over); CSL and EVE files
 //    are event files of their folder; other kinds only get size and time;
-//  - each group's start and end come from its stem and its files' headers,
-//    read by at most 8 readers at once; a file that cannot be read becomes
-//    a warning, and a fault while reading one group becomes that group's
-//    warning "session <stem>: internal error on malformed data: ...";
+//  - each group's start and end come from its files' headers, read by at
+//    most 8 readers at once; the stem's time only stands in for a group
+//    without a readable header. A stem more than 5 minutes away from the
+//    headers' start gives one warning naming the group and both times. A
+//    file that cannot be read becomes a warning, and a fault while reading
+//    one group becomes that group's warning
+//    "session <stem>: internal error on malformed data: ...";
+//  - groups, and then sessions, longer than kLongestSession are left out,
+//    each with a warning naming it;
 //  - groups are merged into sessions (mergeSessions), sessions shorter than
-//    a second dropped, the rest filed under their therapy day (dayOf); a day
-//    gets the event files of every folder its sessions come from.
+//    a second dropped, the rest filed under the therapy day of their header
+//    start (dayOf), whatever folder or name they have; a day gets the event
+//    files of every folder its sessions come from.
 // A DATALOG that cannot be listed gives one warning and no days. Publishes
 // the load stages "folders" and "headers". beforeHeaders, when set, runs
 // once the folders are listed and before the first header is looked up:

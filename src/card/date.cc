@@ -14,4 +14,14 @@ std::string dateText(std::chrono::sys_days day) {
   return buf;
 }
 
+std::string timeText(std::chrono::sys_seconds t) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(t);
+  const hh_mm_ss<seconds> tod(t - day);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", static_cast<int>(tod.hours().count()),
+                static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()));
+  return dateText(day) + buf;
+}
+
 }  // namespace plm

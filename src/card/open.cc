@@ -105,7 +105,7 @@ Result<std::shared_ptr<Store>> OpenStore(std::shared_ptr<SourceFS> view,
   }
 
   if (store->days.empty() && (!store->strDays || store->strDays->empty())) {
-    return Err(gofmt("no usable data in %s", label));
+    return Err(gofmt("no usable data in %s", label), kErrNoCard);
   }
 
   summarise(*store);

@@ -35,7 +35,7 @@ Result<std::string> FindRoot(const SourceFS& view) {
     }
     return SourceFS::Walk::Continue;
   });
-  if (!hit) return Err("no ResMed data found (DATALOG folder or STR.edf missing)");
+  if (!hit) return Err("no ResMed data found (DATALOG folder or STR.edf missing)", kErrNoCard);
   return found;
 }
 

@@ -26,8 +26,11 @@ struct Session {
   // The name stem YYYYMMDD_HHMMSS of the session's earliest file group, the
   // one the others were merged into.
   std::string ID;
-  WallTime Start{};  // earliest of the stem's time and the files' starts
-  WallTime End{};    // latest of the stem's time and the files' ends
+  // Earliest start and latest end (start + records x record duration) of
+  // the files' EDF headers: the samples and events are aligned to them. A
+  // group none of whose headers could be read keeps its stem's time in both.
+  WallTime Start{};
+  WallTime End{};
   // Upper-case kind ("BRP", "PLD", "SA2", "SAD") -> paths inside the view.
   std::map<std::string, std::vector<std::string>> Files;
   // The DATALOG sub-folder in which the first file of the session's first
@@ -37,6 +40,11 @@ struct Session {
   // End - Start in seconds, to the nanosecond.
   double Secs() const;
 };
+
+// No device records one session for longer than a day. A longer one comes
+// from a header with a wrong date or record count, and believing it would
+// turn one night into months of use.
+inline constexpr std::chrono::hours kLongestSession{24};
 
 // The files of one therapy day.
 struct dayFiles {

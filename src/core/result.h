@@ -26,6 +26,17 @@ class Err {
   int code_ = 0;
 };
 
+// Codes of the distinguished errors (Err::code) that travel up to the
+// page, which tells the user in their language what they mean. The
+// profiles use HTTP statuses (400 and above) as their codes; these stay
+// well below.
+enum : int {
+  kErrBusy = 1,       // a card is being read; a second open waits for nobody
+  kErrBadPath = 2,    // the path names nothing that can be opened
+  kErrNoCard = 3,     // no ResMed data where the path leads
+  kErrMalformed = 4,  // data that cannot be decoded
+};
+
 // "prefix: underlying message"
 inline Err wrapErr(std::string_view prefix, const Err& e) {
   std::string m(prefix);

@@ -29,10 +29,47 @@ void writeJSONText(httplib::Response& res, JsonWriter& w) {
   setBody(res, std::move(body), "application/json");
 }
 
-void httpErr(httplib::Response& res, std::string_view message, int status) {
+const char* errCodeName(ErrCode c) {
+  switch (c) {
+    case ErrCode::BadRequest: return "bad_request";
+    case ErrCode::NotFound: return "not_found";
+    case ErrCode::NoData: return "no_data";
+    case ErrCode::Busy: return "busy";
+    case ErrCode::TooLarge: return "too_large";
+    case ErrCode::Incomplete: return "incomplete";
+    case ErrCode::BadPath: return "bad_path";
+    case ErrCode::NoCard: return "no_card";
+    case ErrCode::Malformed: return "malformed";
+    case ErrCode::LastProfile: return "last_profile";
+    case ErrCode::WriteFailed: return "write_failed";
+    case ErrCode::Internal: return "internal";
+  }
+  return "internal";
+}
+
+ErrCode codeOfStatus(int status) {
+  if (status == 404) return ErrCode::NotFound;
+  if (status == 409) return ErrCode::Busy;
+  if (status == 413) return ErrCode::TooLarge;
+  if (status >= 500) return ErrCode::Internal;
+  return ErrCode::BadRequest;
+}
+
+ErrCode codeOf(const Err& e, int status) {
+  switch (e.code()) {
+    case kErrBusy: return ErrCode::Busy;
+    case kErrBadPath: return ErrCode::BadPath;
+    case kErrNoCard: return ErrCode::NoCard;
+    case kErrMalformed: return ErrCode::Malformed;
+    default: return codeOfStatus(status);
+  }
+}
+
+void httpErr(httplib::Response& res, ErrCode code, std::string_view message, int status) {
   JsonWriter w;
   w.beginObject();
   w.field("error", message);
+  w.field("code", errCodeName(code));
   w.endObject();
   std::string body = w.take();
   body += '\n';

@@ -173,7 +173,7 @@ std::string csvField(std::string_view s) {
 void apiOverview(const httplib::Request&, httplib::Response& res) {
   std::shared_ptr<const Store> st = cur();
   if (!st) {
-    httpErr(res, "no data loaded", 404);
+    httpErr(res, ErrCode::NoData, "no data loaded", 404);
     return;
   }
   writeJSON(res, OverviewAnswer{Summaries(*st)});
@@ -182,7 +182,7 @@ void apiOverview(const httplib::Request&, httplib::Response& res) {
 void apiDay(const httplib::Request& req, httplib::Response& res) {
   std::shared_ptr<const Store> st = cur();
   if (!st) {
-    httpErr(res, "no data loaded", 404);
+    httpErr(res, ErrCode::NoData, "no data loaded", 404);
     return;
   }
   std::string date = req.has_param("date") ? req.get_param_value("date") : "";
@@ -237,7 +237,7 @@ bool isDateText(std::string_view s) {
 void apiExport(const httplib::Request& req, httplib::Response& res) {
   std::shared_ptr<const Store> st = cur();
   if (!st) {
-    httpErr(res, "no data loaded", 404);
+    httpErr(res, ErrCode::NoData, "no data loaded", 404);
     return;
   }
   // A period's CSV: the days from "from" to "to", both included, either

@@ -15,32 +15,38 @@ namespace plm {
 
 namespace {
 
-// Why receiving failed: the answer's status and message.
+// Why receiving failed: the answer's status, code and message.
 struct Failure {
   int status;
+  ErrCode code;
   std::string message;
 };
 
-// The message for a body read that the reader itself gave up on: over the
-// limit (the server presets 413 for that) or a connection that broke off.
-std::string readFailure(const httplib::Response& res) {
-  return res.status == 413 ? "request body too large" : "request body could not be read";
+Failure notWritten(const std::string& message) {
+  return Failure{500, ErrCode::WriteFailed, message};
+}
+
+// A body read that the reader itself gave up on: over the limit (the
+// server presets 413 for that) or a connection that broke off.
+Failure readFailure(const httplib::Response& res) {
+  if (res.status == 413) return Failure{500, ErrCode::TooLarge, "request body too large"};
+  return Failure{500, ErrCode::Incomplete, "request body could not be read"};
 }
 
 // The whole body into one file.
 std::optional<Failure> receiveRaw(const httplib::ContentReader& reader,
                                   const httplib::Response& res, const std::string& path) {
   auto file = UploadFile::create(path);
-  if (!file.ok()) return Failure{500, file.error()};
+  if (!file.ok()) return notWritten(file.error());
   Status written;
   bool read = reader([&](const char* data, size_t n) {
     written = file->write(std::string_view(data, n));
     return written.ok();
   });
-  if (!written.ok()) return Failure{500, written.error()};
-  if (!read) return Failure{500, readFailure(res)};
+  if (!written.ok()) return notWritten(written.error());
+  if (!read) return readFailure(res);
   Status closed = file->close();
-  if (!closed.ok()) return Failure{500, closed.error()};
+  if (!closed.ok()) return notWritten(closed.error());
   return std::nullopt;
 }
 
@@ -50,7 +56,7 @@ std::optional<Failure> receiveForm(const httplib::ContentReader& reader,
                                    const httplib::Response& res, const std::string& folder,
                                    const std::string& contentType) {
   auto boundary = multipartBoundary(contentType);
-  if (!boundary.ok()) return Failure{400, boundary.error()};
+  if (!boundary.ok()) return Failure{400, ErrCode::BadRequest, boundary.error()};
 
   std::optional<UploadFile> part;
   MultipartReader::Callbacks cb;
@@ -78,10 +84,13 @@ std::optional<Failure> receiveForm(const httplib::ContentReader& reader,
     parsed = form.feed(std::string_view(data, n));
     return parsed.ok();
   });
-  if (!parsed.ok()) return Failure{form.failedInCallback() ? 500 : 400, parsed.error()};
-  if (!read) return Failure{500, readFailure(res)};
+  if (!parsed.ok()) {
+    if (form.failedInCallback()) return notWritten(parsed.error());
+    return Failure{400, ErrCode::BadRequest, parsed.error()};
+  }
+  if (!read) return readFailure(res);
   Status done = form.finish();
-  if (!done.ok()) return Failure{400, done.error()};
+  if (!done.ok()) return Failure{400, ErrCode::BadRequest, done.error()};
   return std::nullopt;
 }
 
@@ -91,7 +100,7 @@ void apiUpload(const httplib::Request& req, httplib::Response& res,
                const httplib::ContentReader& reader) {
   auto folder = makeImportFolder(dataFolder(), std::chrono::system_clock::now());
   if (!folder.ok()) {
-    httpErr(res, folder.err(), 500);
+    httpErr(res, ErrCode::WriteFailed, folder.error(), 500);
     return;
   }
   ImportFolderGuard guard(folder.value());
@@ -108,7 +117,7 @@ void apiUpload(const httplib::Request& req, httplib::Response& res,
     failed = receiveRaw(reader, res, source);
   }
   if (failed) {
-    httpErr(res, failed->message, failed->status);
+    httpErr(res, failed->code, failed->message, failed->status);
     return;
   }
   // Busy included: the upload is lost either way, and the page shows the

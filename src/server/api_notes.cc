@@ -31,7 +31,7 @@ void postNote(const httplib::Request& req, httplib::Response& res, const std::st
   if (!r.status().ok()) return httpErr(res, r.status().err(), 400);
   if (!isDatePattern(date)) return httpErr(res, "bad date", 400);
   Status s = saveNote(path, date, cleanNote(in.Text, std::move(in.Bookmarks)));
-  if (!s.ok()) return httpErr(res, s.err(), 500);
+  if (!s.ok()) return httpErr(res, ErrCode::WriteFailed, s.error(), 500);
   JsonWriter w;
   w.beginObject();
   w.field("ok", true);

@@ -1,5 +1,7 @@
 #include "server/api_profiles.h"
 
+#include <algorithm>
+
 #include "core/json_in.h"
 #include "profiles/profiles.h"
 #include "profiles/read_json.h"
@@ -29,6 +31,14 @@ bool readID(const httplib::Request& req, httplib::Response& res, std::string* id
     return false;
   }
   return true;
+}
+
+// The profiles tell their failures by HTTP status: 500 is a profile file
+// that could not be written, 400 the refusal to remove the last profile.
+ErrCode profileCode(const Err& e) {
+  if (e.code() == 500) return ErrCode::WriteFailed;
+  if (e.code() == 400) return ErrCode::LastProfile;
+  return codeOfStatus(e.code());
 }
 
 void answerID(httplib::Response& res, const std::string& id) {
@@ -61,7 +71,9 @@ void apiProfileSave(const httplib::Request& req, httplib::Response& res) {
     return httpErr(res, "birth date must be YYYY-MM-DD", 400);
   }
   auto saved = saveProfile(in.ID, name, birth, notes);
-  if (!saved.ok()) return httpErr(res, saved.err(), saved.err().code());
+  if (!saved.ok()) {
+    return httpErr(res, profileCode(saved.err()), saved.error(), saved.err().code());
+  }
   answerID(res, *saved);
 }
 
@@ -69,7 +81,14 @@ void apiProfileSelect(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
   Status s = selectProfile(id);
-  if (!s.ok()) return httpErr(res, s.err(), 404);
+  if (!s.ok()) {
+    // A switch fails for an unknown profile or for a profiles file that
+    // could not be written: only a profile still listed tells them apart.
+    const ProfileList known = listProfiles();
+    const bool listed = std::any_of(known.Profiles.begin(), known.Profiles.end(),
+                                    [&](const Profile& p) { return p.ID == id; });
+    return httpErr(res, listed ? ErrCode::WriteFailed : ErrCode::NotFound, s.error(), 404);
+  }
   // setActive returns once the reopened source has loaded or failed, so the
   // state shows the profile's own data.
   apiState(req, res);
@@ -79,7 +98,9 @@ void apiProfileDelete(const httplib::Request& req, httplib::Response& res) {
   std::string id;
   if (!readID(req, res, &id)) return;
   auto kept = deleteProfile(id);
-  if (!kept.ok()) return httpErr(res, kept.err(), kept.err().code());
+  if (!kept.ok()) {
+    return httpErr(res, profileCode(kept.err()), kept.error(), kept.err().code());
+  }
   JsonWriter w;
   w.beginObject();
   w.field("ok", true);

@@ -237,7 +237,11 @@ void HttpServer::readBody(const httplib::Request& req, httplib::Response& res,
   });
   if (!ok) {
     closeAfter(req);
-    httpErr(res, over ? "http: request body too large" : "http: request body unreadable", 400);
+    if (over) {
+      httpErr(res, ErrCode::TooLarge, "http: request body too large", 400);
+    } else {
+      httpErr(res, ErrCode::Incomplete, "http: request body unreadable", 400);
+    }
     return;
   }
   const_cast<httplib::Request&>(req).body = std::move(body);
@@ -347,7 +351,7 @@ httplib::Server::HandlerResponse HttpServer::preRoute(const httplib::Request& re
   // Every capped route reads its body as JSON, and a reader stopped by the
   // cap fails like any body that does not decode: 400 with its message.
   closeAfter(req);
-  httpErr(res, "http: request body too large", 400);
+  httpErr(res, ErrCode::TooLarge, "http: request body too large", 400);
   return HR::Handled;
 }
 

@@ -81,10 +81,11 @@ Result<std::shared_ptr<Store>> safeOpenStore(std::shared_ptr<SourceFS> view,
     return OpenStore(std::move(view), label, summarise);
   } catch (const std::exception& e) {
     logf("open %s: internal error on malformed data: %v", logSafe(label), e.what());
-    return Err(std::string("data could not be decoded (malformed file): ") + e.what());
+    return Err(std::string("data could not be decoded (malformed file): ") + e.what(),
+               kErrMalformed);
   } catch (...) {
     logf("open %s: internal error on malformed data: %v", logSafe(label), "unknown fault");
-    return Err("data could not be decoded (malformed file): unknown fault");
+    return Err("data could not be decoded (malformed file): unknown fault", kErrMalformed);
   }
 }
 
@@ -95,7 +96,9 @@ Status openSource(const std::string& rawPath) {
 
   // No file name holds a NUL; the system calls would take the path as cut
   // short there and open something else.
-  if (rawPath.find('\0') != std::string::npos) return Err("path contains a NUL character");
+  if (rawPath.find('\0') != std::string::npos) {
+    return Err("path contains a NUL character", kErrBadPath);
+  }
   const std::string path = cleanSourcePath(rawPath);
   logf("open %s \u2026", logSafe(path));
   OpenScope scope(path);
@@ -105,7 +108,7 @@ Status openSource(const std::string& rawPath) {
   fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
     if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    return Err("stat " + path + ": " + errorText(ec.message()));
+    return Err("stat " + path + ": " + errorText(ec.message()), kErrBadPath);
   }
 
   std::shared_ptr<SourceFS> view;
@@ -115,19 +118,19 @@ Status openSource(const std::string& rawPath) {
   std::string ext = dot == std::string::npos ? "" : asciiLower(base.substr(dot));
   if (fs::is_directory(st)) {
     auto v = openFolderFS(path);
-    if (!v.ok()) return v.err();
+    if (!v.ok()) return Err(v.error(), kErrBadPath);
     view = v.value();
   } else if (ext == ".zip") {
     auto v = openZipFS(path);
-    if (!v.ok()) return v.err();
+    if (!v.ok()) return Err(v.error(), kErrMalformed);
     view = v.value();
     pendingCloser = view;
   } else if (asciiLower(base) == "str.edf") {
     auto v = openFolderFS(fs::path(path).parent_path().string());
-    if (!v.ok()) return v.err();
+    if (!v.ok()) return Err(v.error(), kErrBadPath);
     view = v.value();
   } else {
-    return Err("choose the SD-card folder, a .zip of it, or STR.edf");
+    return Err("choose the SD-card folder, a .zip of it, or STR.edf", kErrBadPath);
   }
 
   auto began = std::chrono::steady_clock::now();

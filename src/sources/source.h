@@ -19,10 +19,9 @@
 
 namespace plm {
 
-// The code of the busy error (see Err::code); the server answers it with
-// its own status (409 for /api/open, 400 for an upload).
-constexpr int kErrBusy = 1;
-// "a card is being read – please wait", recognised by its code.
+// "a card is being read – please wait", recognised by its code kErrBusy
+// (core/result.h); the server answers it with its own status (409 for
+// /api/open, 400 for an upload).
 const Err& errBusy();
 inline bool isBusy(const Err& e) { return e.code() == kErrBusy; }
 

@@ -5,6 +5,7 @@
 // of the same night are checked beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "analysis/summaries.h"
@@ -38,13 +39,13 @@ struct CardNight {
 };
 
 const CardNight kNights[] = {
-    {"aircurve10-vauto", "2025-02-02", 100, 5, 9.169, 1738535844, 1738573330,
+    {"aircurve10-vauto", "2025-02-02", 100, 5, 9.169, 1738535845, 1738573330,
      {{"CA", 10}, {"H", 2}}, 1.31,
      {{"OAI", 0}, {"CAI", 1.09}, {"HI", 0.22}, {"UAI", 0}, {"AI", 1.09}, {"RERAI", 0}}, 0,
      {0, 0, 18, 0, 0.01, 16500}, {19, 19, 19, 8.58, 18.99, 16500},
      {17.1, 17.26, 17.66, 2.14, 17.06, 16500},
      {0, 0, 1.2}, {18.96, 18.96, 18.96}, 552, 1.3},
-    {"airsense10-autoset", "2025-02-11", 8, 4, 9.085, 1739315666, 1739348798, {}, 0,
+    {"airsense10-autoset", "2025-02-11", 8, 4, 9.084, 1739315666, 1739348798, {}, 0,
      {{"OAI", 0}, {"CAI", 0}, {"HI", 0}, {"UAI", 0}, {"AI", 0}, {"RERAI", 0}}, 0,
      {0, 0, 8.4, 0, 0, 16350}, {14.8, 19.86, 20.54, 8.56, 15.6, 16350},
      {12.84, 14.54, 15.58, 3.92, 13.05, 16350},
@@ -138,6 +139,84 @@ TEST_P(RealCard, NightAsWorkedOutFromTheFiles) {
   EXPECT_EQ(d->Channels[2].Segments.size(), static_cast<size_t>(c.sessions));
   EXPECT_EQ(toJSONText(*d->Summary), toJSONText(s));
   EXPECT_TRUE(d->Other.empty());
+}
+
+// Copies a card into `to`, its DATALOG sub-folders and file names moved one
+// year earlier ("20250211" becomes "20240211"), as a device whose clock was
+// set a year back and corrected names them; the files' bytes, headers
+// included, stay as they are.
+void copyNamedAYearEarlier(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  auto earlier = [](std::string name) {
+    if (name.size() >= 8 &&
+        std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+      name.replace(0, 4, std::to_string(std::stoi(name.substr(0, 4)) - 1));
+    }
+    return name;
+  };
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    const fs::path rel = fs::relative(e.path(), from);
+    fs::path out = to;
+    const bool inDatalog = *rel.begin() == "DATALOG";
+    for (const auto& part : rel) out /= inDatalog ? earlier(part.string()) : part.string();
+    if (e.is_directory()) {
+      fs::create_directories(out);
+    } else {
+      fs::create_directories(out.parent_path());
+      fs::copy_file(e.path(), out);
+    }
+  }
+}
+
+// The night's figures do not depend on what its files are called: named a
+// year before their headers, it lands on the headers' date with its real
+// length, beside its STR.edf record, and each renamed group is named in a
+// warning with both times.
+TEST(RealCardRenamed, NightLandsOnTheHeadersDate) {
+  const CardNight& c = kNights[1];
+  ASSERT_STREQ(c.dir, "airsense10-autoset");
+  test::TempDir tmp;
+  copyNamedAYearEarlier(anatest::cardsDir() + "/" + c.dir, tmp / "card");
+  ASSERT_TRUE(std::filesystem::exists(tmp / "card/DATALOG/20240211/20240212_031244_PLD.edf"));
+  auto real = openCard(anatest::cardsDir() + "/" + c.dir);
+  auto renamed = openCard(tmp / "card");
+  ASSERT_TRUE(real && renamed);
+
+  std::vector<std::string> want, got;
+  for (const auto& s : Summaries(*real)) want.push_back(toJSONText(*s));
+  for (const auto& s : Summaries(*renamed)) got.push_back(toJSONText(*s));
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(renamed->summ.contains(c.date));
+  const DaySummary& s = *renamed->summ.at(c.date);
+  EXPECT_DOUBLE_EQ(s.Hours, c.hours);
+  EXPECT_EQ(s.Sessions, c.sessions);
+  EXPECT_DOUBLE_EQ(s.STR.at("Duration"), c.strDuration);
+
+  auto w = renamed->warnings();
+  std::sort(w.begin(), w.end());
+  const char* tail = "; the headers' time is used";
+  EXPECT_EQ(w, (std::vector<std::string>{
+                   "session 20240211_231426: the file names say 2024-02-11 23:14:26, the EDF "
+                   "headers 2025-02-11 23:14:26" + std::string(tail),
+                   "session 20240211_231427: the file names say 2024-02-11 23:14:27, the EDF "
+                   "headers 2025-02-11 23:14:28" + std::string(tail),
+                   "session 20240212_031244: the file names say 2024-02-12 03:12:44, the EDF "
+                   "headers 2025-02-12 03:12:45" + std::string(tail),
+                   "session 20240212_053846: the file names say 2024-02-12 05:38:46, the EDF "
+                   "headers 2025-02-12 05:38:47" + std::string(tail),
+                   "session 20240212_053847: the file names say 2024-02-12 05:38:47, the EDF "
+                   "headers 2025-02-12 05:38:48" + std::string(tail),
+                   "session 20240212_064537: the file names say 2024-02-12 06:45:37, the EDF "
+                   "headers 2025-02-12 06:45:37" + std::string(tail),
+               }));
+
+  // The night's detail: the sessions carry the names' IDs and the headers'
+  // times.
+  auto d = Detail(*renamed, c.date);
+  ASSERT_TRUE(d.ok()) << d.error();
+  ASSERT_EQ(d->Sessions.size(), static_cast<size_t>(c.sessions));
+  EXPECT_EQ(d->Sessions[0].ID, "20240211_231426");
+  EXPECT_EQ(d->Sessions[0].Start, c.firstOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, RealCard, ::testing::ValuesIn(kNights),

@@ -365,7 +365,7 @@ TEST_F(AppTest, RoutesRefuseTheWrongMethod) {
     auto a = test::rawRequest(port, test::buildRequest(method, "/api/notes", host.c_str(), {},
                                                        R"({"date":"2025-01-01","text":"x"})"));
     EXPECT_EQ(a.status, 405) << method;
-    EXPECT_EQ(a.body, "{\"error\":\"GET or POST\"}\n") << method;
+    EXPECT_EQ(a.body, "{\"error\":\"GET or POST\",\"code\":\"bad_request\"}\n") << method;
     EXPECT_EQ(a.header("content-type"), "application/json");
   }
   EXPECT_EQ(nlohmann::json::parse(test::get(port, "/api/notes?date=2025-01-01").body)["text"], "");

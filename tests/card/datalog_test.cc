@@ -193,6 +193,99 @@ TEST(ScanDatalog, StemsThatAreNoTime) {
   EXPECT_EQ(s.store->sizes.size(), 7u);
 }
 
+// The headers' clock sets a session's times and its therapy day; a name
+// more than 5 minutes away from the headers is named in a warning.
+TEST(ScanDatalog, HeadersSetTheTimesNotTheNames) {
+  Scan s({
+      // 3 minutes apart: the header's time, silently.
+      {D1 + "20240301_221500_BRP.edf", sessionEDF("01.03.24", "22.18.00", 60)},
+      // Named a year before its header, in a folder of that earlier date.
+      {D1 + "20240302_010000_PLD.edf", sessionEDF("02.03.25", "01.00.00", 30)},
+      {D1 + "20240302_010000_SAD.edf", sessionEDF("02.03.25", "01.00.02", 30)},
+      // Exactly 5 minutes apart, either way round, and just over.
+      {D2 + "20240302_220000_PLD.edf", sessionEDF("02.03.24", "22.05.00", 10)},
+      {D2 + "20240303_220500_PLD.edf", sessionEDF("03.03.24", "22.00.00", 10)},
+      {D2 + "20240304_220000_PLD.edf", sessionEDF("04.03.24", "21.54.59", 10)},
+  });
+  s.run();
+  EXPECT_EQ(s.sortedWarnings(),
+            (std::vector<std::string>{
+                "session 20240302_010000: the file names say 2024-03-02 01:00:00, the EDF "
+                "headers 2025-03-02 01:00:00; the headers' time is used",
+                "session 20240304_220000: the file names say 2024-03-04 22:00:00, the EDF "
+                "headers 2024-03-04 21:54:59; the headers' time is used",
+            }));
+  struct Want {
+    const char* date;
+    const char* id;
+    WallTime start, end;
+  };
+  const Want want[] = {
+      {"2024-03-01", "20240301_221500", wall(2024, 3, 1, 22, 18), wall(2024, 3, 1, 23, 18)},
+      {"2024-03-02", "20240302_220000", wall(2024, 3, 2, 22, 5), wall(2024, 3, 2, 22, 15)},
+      {"2024-03-03", "20240303_220500", wall(2024, 3, 3, 22, 0), wall(2024, 3, 3, 22, 10)},
+      {"2024-03-04", "20240304_220000", wall(2024, 3, 4, 21, 54, 59),
+       wall(2024, 3, 4, 22, 4, 59)},
+      {"2025-03-01", "20240302_010000", wall(2025, 3, 2, 1, 0), wall(2025, 3, 2, 1, 30, 2)},
+  };
+  ASSERT_EQ(s.store->days.size(), std::size(want));
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.date);
+    ASSERT_TRUE(s.store->days.contains(w.date));
+    const dayFiles& d = s.store->days.at(w.date);
+    ASSERT_EQ(d.sessions.size(), 1u);
+    EXPECT_EQ(d.sessions[0].ID, w.id);
+    EXPECT_EQ(d.sessions[0].Start, w.start);
+    EXPECT_EQ(d.sessions[0].End, w.end);
+  }
+  // The moved night keeps the event files of the folder it was found in.
+  Scan withEvents({
+      {D1 + "20240302_010000_PLD.edf", sessionEDF("02.03.25", "01.00.00", 30)},
+      {D1 + "20240302_005959_EVE.edf", "e"},
+  });
+  withEvents.run();
+  ASSERT_TRUE(withEvents.store->days.contains("2025-03-01"));
+  EXPECT_EQ(withEvents.store->days.at("2025-03-01").eve,
+            std::vector<std::string>{D1 + "20240302_005959_EVE.edf"});
+}
+
+// A session of more than a day is not believed: it is left out with a
+// warning, and neither swallows the sessions within its span nor takes the
+// rest of its night with it. One of exactly 24 hours stays.
+TEST(ScanDatalog, SessionsOfMoreThanADayAreLeftOut) {
+  Scan s({
+      // 30 hours of breathing data beside the night's 8 hours of PLD.
+      {D1 + "20240301_220000_BRP.edf", sessionEDF("01.03.24", "22.00.00", 1800)},
+      {D1 + "20240301_220001_PLD.edf", sessionEDF("01.03.24", "22.00.01", 480)},
+      // The next night, inside the long file's span.
+      {D2 + "20240302_220000_PLD.edf", sessionEDF("02.03.24", "22.00.00", 60)},
+      // Exactly 24 hours.
+      {"DATALOG/20240305/20240305_120000_PLD.edf", sessionEDF("05.03.24", "12.00.00", 1440)},
+      // Two groups of 13 and 14 hours that merge into one of 26.
+      {"DATALOG/20240310/20240310_100000_PLD.edf", sessionEDF("10.03.24", "10.00.00", 780)},
+      {"DATALOG/20240310/20240310_220000_PLD.edf", sessionEDF("10.03.24", "22.00.00", 840)},
+  });
+  s.run();
+  EXPECT_EQ(s.sortedWarnings(),
+            (std::vector<std::string>{
+                "session 20240301_220000: 2024-03-01 22:00:00 to 2024-03-03 04:00:00 is longer "
+                "than 24 hours; left out",
+                "session 20240310_100000: 2024-03-10 10:00:00 to 2024-03-11 12:00:00 is longer "
+                "than 24 hours; left out",
+            }));
+  std::vector<std::string> dates;
+  for (const auto& [date, d] : s.store->days) dates.push_back(date);
+  EXPECT_EQ(dates, (std::vector<std::string>{"2024-03-01", "2024-03-02", "2024-03-05"}));
+  const auto& first = s.store->days.at("2024-03-01").sessions;
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].ID, "20240301_220001");
+  EXPECT_EQ(first[0].End, wall(2024, 3, 2, 6, 0, 1));
+  EXPECT_EQ(first[0].Files, (Files{{"PLD", {D1 + "20240301_220001_PLD.edf"}}}));
+  ASSERT_EQ(s.store->days.at("2024-03-02").sessions.size(), 1u);
+  ASSERT_EQ(s.store->days.at("2024-03-05").sessions.size(), 1u);
+  EXPECT_EQ(s.store->days.at("2024-03-05").sessions[0].Secs(), 86400);
+}
+
 TEST(ScanDatalog, UnlistableDatalog) {
   Scan s(cardtest::Tree{{"DATALOG", "a file, not a folder"}});
   s.run();

@@ -67,7 +67,7 @@ TEST_F(NotesHttp, RefusesBadRequests) {
     auto a = test::rawRequest(port(), test::buildRequest(method, "/api/notes", "127.0.0.1", {},
                                                          R"({"date":"2025-01-01"})"));
     EXPECT_EQ(a.status, 405) << method;
-    EXPECT_EQ(body(a), (json{{"error", "GET or POST"}})) << method;
+    EXPECT_EQ(body(a), (json{{"error", "GET or POST"}, {"code", "bad_request"}})) << method;
   }
   EXPECT_EQ(test::readFile(notesFile()), before);
 }
@@ -181,6 +181,7 @@ TEST_F(NotesHttp, FailedWriteAnswers500AndKeepsTheFile) {
   auto a = postNote({{"date", "2025-01-02"}, {"text", "lost"}});
   EXPECT_EQ(a.status, 500);
   EXPECT_NE(body(a)["error"].get<std::string>().find("notes.json.tmp"), std::string::npos);
+  EXPECT_EQ(body(a)["code"], "write_failed");
   EXPECT_EQ(test::readFile(notesFile()), before);
 }
 

@@ -211,11 +211,13 @@ TEST_F(ProfilesHttp, DeleteRules) {
     auto a = post("/api/profiles/delete", json{{"id", id}}.dump());
     EXPECT_EQ(a.status, 400);
     EXPECT_EQ(body(a)["error"], "the last profile cannot be removed");
+    EXPECT_EQ(body(a)["code"], "last_profile");
   }
   std::string second = addProfile("Second");
   auto unknown = post("/api/profiles/delete", json{{"id", "000000000000"}}.dump());
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(body(unknown)["error"], "unknown profile");
+  EXPECT_EQ(body(unknown)["code"], "not_found");
   EXPECT_EQ(post("/api/profiles/delete", "{\"id\":5}").status, 400);
 
   // The first profile's last source comes back when the active second one
@@ -253,6 +255,7 @@ TEST_F(ProfilesHttp, SelectReopensTheProfilesLastSource) {
   auto unknown = post("/api/profiles/select", json{{"id", "000000000000"}}.dump());
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(body(unknown)["error"], "unknown profile");
+  EXPECT_EQ(body(unknown)["code"], "not_found");
   EXPECT_EQ(activeProfile().ID, first);
 
   // last.txt names a source that is gone: the backup is the fallback.
@@ -300,6 +303,8 @@ TEST_F(ProfilesHttp, FailedWritesChangeNothing) {
   auto viaHTTP = [&](const std::string& target, const json& body) -> Status {
     auto a = post(target, body.dump());
     if (a.status == 200) return okStatus();
+    // Every failure here is the write's, whatever status the route gives.
+    EXPECT_EQ(this->body(a).value("code", ""), "write_failed") << target;
     return Err(this->body(a).value("error", a.body), a.status);
   };
   struct Case {

@@ -226,7 +226,8 @@ std::map<std::string, OracleDay> workOutDays(const std::string& cardDir) {
   std::map<std::string, OracleDay> out;
 
   // Sessions: the signal files grouped by the stem of their names, each
-  // group from the earliest to the latest of its stem and its files' spans.
+  // group from the earliest start to the latest end of its files' headers
+  // (the files of the real cards are all readable).
   const std::regex name(R"(^(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})_([A-Za-z0-9]{3})\.edf$)");
   std::map<std::string, Group> groups;
   std::map<std::string, std::vector<std::string>> eventsOf;  // folder -> event files
@@ -252,16 +253,17 @@ std::map<std::string, OracleDay> workOutDays(const std::string& cardDir) {
       if (kind != "BRP" && kind != "PLD" && kind != "SA2" && kind != "SAD") continue;
       const std::string stem = n.substr(0, 15);
       Group& g = groups[stem];
+      Edf e = load(f.string());
+      const double start = startOf(e.p);
+      const double end = start + static_cast<double>(e.p.numRecords) * e.p.recDuration;
       if (g.id.empty()) {
         g.id = stem;
         g.dir = folder.string();
-        g.start = g.end = wallSeconds(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]),
-                                      std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]));
+        g.start = start;
+        g.end = end;
       }
-      Edf e = load(f.string());
-      const double start = startOf(e.p);
       g.start = std::min(g.start, start);
-      g.end = std::max(g.end, start + static_cast<double>(e.p.numRecords) * e.p.recDuration);
+      g.end = std::max(g.end, end);
       g.files.push_back(f.string());
     }
   }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -61,7 +62,7 @@ TEST_F(DataApiTest, NothingLoaded) {
   for (const char* path : {"/api/overview", "/api/day?date=2025-02-11", "/api/export.csv"}) {
     auto e = test::get(port(), path);
     EXPECT_EQ(e.status, 404) << path;
-    EXPECT_EQ(e.body, "{\"error\":\"no data loaded\"}\n") << path;
+    EXPECT_EQ(e.body, "{\"error\":\"no data loaded\",\"code\":\"no_data\"}\n") << path;
     EXPECT_EQ(e.header("content-type"), "application/json");
     EXPECT_EQ(e.header("cache-control"), "");
   }
@@ -157,6 +158,7 @@ TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
   }
   auto second = openViaHttp(card("airsense11-autoset"));
   EXPECT_EQ(second.status, 409);
+  EXPECT_EQ(json::parse(second.body)["code"], "busy");
   EXPECT_EQ(json::parse(second.body)["error"],
             "es wird gerade eine Karte gelesen \u2013 bitte warten / a card is being read \u2013 "
             "please wait");
@@ -168,13 +170,54 @@ TEST_F(DataApiTest, OpenWhileAnotherRunsIs409) {
   EXPECT_EQ(first.get().status, 200);
 }
 
+// Every error answer names what went wrong with a stable code beside its
+// text, for the page to put into the user's language.
+TEST_F(DataApiTest, ErrorAnswersCarryACode) {
+  test::writeFile(dir_ / "notes.txt", "x");
+  test::writeFile(dir_ / "broken.zip", "not a zip");
+  std::filesystem::create_directories(dir_ / "empty");
+  struct Case {
+    const char* what;
+    std::function<test::HttpAnswer()> ask;
+    int status;
+    const char* code;
+  };
+  auto open = [this](const std::string& path) {
+    return [this, path] { return openViaHttp(path); };
+  };
+  const Case cases[] = {
+      {"overview, nothing open", [] { return test::get(port(), "/api/overview"); }, 404, "no_data"},
+      {"open, not JSON", [] { return test::post(port(), "/api/open", "{"); }, 400, "bad_request"},
+      {"open, no path", [] { return test::post(port(), "/api/open", "{}"); }, 400, "bad_request"},
+      {"open, missing path", open(dir_ / "missing"), 400, "bad_path"},
+      {"open, neither card nor zip", open(dir_ / "notes.txt"), 400, "bad_path"},
+      {"open, broken zip", open(dir_ / "broken.zip"), 400, "malformed"},
+      {"open, folder without card", open(dir_ / "empty"), 400, "no_card"},
+      {"open a card", open(card("airsense10-autoset")), 200, nullptr},
+      {"a night not on the card", [] { return test::get(port(), "/api/day?date=1999-01-01"); }, 404,
+       "not_found"},
+      {"note of a bad date",
+       [] { return test::post(port(), "/api/notes", R"({"date":"1.1.2025","text":"x"})"); }, 400,
+       "bad_request"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = c.ask();
+    ASSERT_EQ(a.status, c.status) << a.body;
+    if (!c.code) continue;
+    json j = json::parse(a.body);
+    EXPECT_EQ(j["code"], c.code);
+    EXPECT_TRUE(j["error"].is_string() && !j["error"].get<std::string>().empty());
+  }
+}
+
 TEST_F(DataApiTest, DayWithoutDateIsNoDataForNothing) {
   ASSERT_EQ(openViaHttp(card("airsense10-autoset")).status, 200);
   auto a = test::get(port(), "/api/day");
   EXPECT_EQ(a.status, 404);
-  EXPECT_EQ(a.body, "{\"error\":\"no data for \"}\n");
+  EXPECT_EQ(a.body, "{\"error\":\"no data for \",\"code\":\"not_found\"}\n");
   EXPECT_EQ(test::get(port(), "/api/day?date=1999-01-01").body,
-            "{\"error\":\"no data for 1999-01-01\"}\n");
+            "{\"error\":\"no data for 1999-01-01\",\"code\":\"not_found\"}\n");
 }
 
 std::vector<float> decodeF32(const std::string& b64) {

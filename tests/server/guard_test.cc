@@ -229,7 +229,7 @@ TEST_F(GuardTest, JsonAnswersEscapeAndEndWithALineBreak) {
 TEST_F(GuardTest, ErrorAnswersCarryOnlyTheContentType) {
   auto a = test::get(port_, "/api/err");
   EXPECT_EQ(a.status, 404);
-  EXPECT_EQ(a.body, "{\"error\":\"no data\"}\n");
+  EXPECT_EQ(a.body, "{\"error\":\"no data\",\"code\":\"not_found\"}\n");
   EXPECT_EQ(a.header("content-type"), "application/json");
   EXPECT_EQ(a.header("cache-control"), "");
 }
@@ -260,7 +260,7 @@ TEST_F(GuardTest, EveryAnswerForbidsTypeGuessing) {
 TEST_F(GuardTest, UnencodableValueIsAServerErrorNotAnEmptySuccess) {
   auto a = test::get(port_, "/api/nan");
   EXPECT_EQ(a.status, 500);
-  EXPECT_EQ(a.body, "{\"error\":\"json: unsupported value: NaN\"}\n");
+  EXPECT_EQ(a.body, "{\"error\":\"json: unsupported value: NaN\",\"code\":\"internal\"}\n");
   EXPECT_EQ(countInLog("json: unsupported value: NaN"), 1u);
 }
 
@@ -268,7 +268,7 @@ TEST_F(GuardTest, BodiesAreCappedPerRoute) {
   EXPECT_EQ(test::post(port_, "/api/echo", "0123456789").body, "got 10");
   auto big = test::post(port_, "/api/echo", std::string(17, 'x'));
   EXPECT_EQ(big.status, 400);
-  EXPECT_EQ(big.body, "{\"error\":\"http: request body too large\"}\n");
+  EXPECT_EQ(big.body, "{\"error\":\"http: request body too large\",\"code\":\"too_large\"}\n");
   EXPECT_EQ(big.header("connection"), "close");
 }
 
@@ -284,7 +284,7 @@ TEST_F(GuardTest, ChunkedBodiesAreReadUpToTheCap) {
   EXPECT_EQ(exact.body, "got 16");
   auto over = rawRequest(port_, head + "8\r\n01234567\r\n9\r\n012345678\r\n0\r\n\r\n");
   EXPECT_EQ(over.status, 400);
-  EXPECT_EQ(over.body, "{\"error\":\"http: request body too large\"}\n");
+  EXPECT_EQ(over.body, "{\"error\":\"http: request body too large\",\"code\":\"too_large\"}\n");
   EXPECT_EQ(over.header("connection"), "close");
 }
 

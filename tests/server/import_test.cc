@@ -105,6 +105,10 @@ class ImportApiTest : public test::SourceFixture {
     return j.is_object() && j.contains("error") ? j["error"].get<std::string>()
                                                 : "<" + a.body + ">";
   }
+  std::string codeOf(const test::HttpAnswer& a) {
+    auto j = json::parse(a.body, nullptr, false);
+    return j.is_object() && j.contains("code") ? j["code"].get<std::string>() : "<none>";
+  }
   // After a failed upload nothing of it is left.
   void expectNoImportLeft() { EXPECT_EQ(treeOf(imports()), std::vector<std::string>{}); }
 
@@ -167,22 +171,24 @@ TEST_F(ImportApiTest, FailedUploadsLeaveNothingBehind) {
     std::string body;
     int status;
     std::string error;  // "" when only the status is checked
+    std::string code;
   };
   const Case cases[] = {
-      {"raw body that is no zip", "application/octet-stream", "this is not a zip archive", 400, ""},
-      {"empty raw body", "", "", 400, ""},
+      {"raw body that is no zip", "application/octet-stream", "this is not a zip archive", 400, "",
+       "malformed"},
+      {"empty raw body", "", "", 400, "", "malformed"},
       {"form without card data", "multipart/form-data; boundary=" + kBoundary,
        formBody({{"path:notes/readme.txt", "readme.txt", "hello"},
                  {"path:photo.jpg", "photo.jpg", std::string(5000, '\xff')}}),
-       400, "no ResMed data found (DATALOG folder or STR.edf missing)"},
+       400, "no ResMed data found (DATALOG folder or STR.edf missing)", "no_card"},
       {"form without boundary", "multipart/form-data", formBody({{"path:a", "a", "x"}}), 400,
-       "multipart: no boundary in Content-Type"},
+       "multipart: no boundary in Content-Type", "bad_request"},
       {"form cut short", "multipart/form-data; boundary=" + kBoundary,
        "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"path:STR.edf\"\r\n\r\nabc",
-       400, "multipart: body ends before the closing boundary"},
+       400, "multipart: body ends before the closing boundary", "bad_request"},
       {"form with a broken part header", "multipart/form-data; boundary=" + kBoundary,
        "--" + kBoundary + "\r\nnonsense\r\n\r\nabc\r\n--" + kBoundary + "--", 400,
-       "multipart: malformed part header line"},
+       "multipart: malformed part header line", "bad_request"},
       // A file where the form wants a folder: the second part cannot be
       // created. The answer must reach the client although much of the body
       // is still to come.
@@ -190,7 +196,7 @@ TEST_F(ImportApiTest, FailedUploadsLeaveNothingBehind) {
        formBody({{"path:DATALOG", "DATALOG", "a file"},
                  {"path:DATALOG/x.edf", "x.edf", "x"},
                  {"path:STR.edf", "STR.edf", std::string(8 << 20, 's')}}),
-       500, ""},
+       500, "", "write_failed"},
   };
   for (const auto& c : cases) {
     auto a = upload(port(), c.contentType, c.body);
@@ -199,6 +205,7 @@ TEST_F(ImportApiTest, FailedUploadsLeaveNothingBehind) {
       EXPECT_EQ(errorOf(a), c.error) << c.what;
     }
     EXPECT_FALSE(errorOf(a).empty()) << c.what;
+    EXPECT_EQ(codeOf(a), c.code) << c.what;
     expectNoImportLeft();
   }
   // An archive whose entry lies deeper than any card's files is refused as
@@ -230,6 +237,7 @@ TEST_F(ImportApiTest, FailedUploadsLeaveNothingBehind) {
   auto a = upload(port(), "application/zip", std::string(3 << 20, 'z'));
   EXPECT_EQ(a.status, 500);
   EXPECT_TRUE(errorOf(a).starts_with("mkdir " + imports())) << errorOf(a);
+  EXPECT_EQ(codeOf(a), "write_failed");
   EXPECT_EQ(test::readFile(imports()), "in the way");
 }
 
@@ -248,6 +256,7 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
   auto raw = upload(small.port(), "application/zip", std::string(kSmall + 1, 'z'));
   EXPECT_EQ(raw.status, 500);
   EXPECT_EQ(errorOf(raw), "request body too large");
+  EXPECT_EQ(codeOf(raw), "too_large");
   expectNoImportLeft();
 
   auto form = uploadForm(small.port(), {{"path:DATALOG/a.edf", "a.edf", std::string(kSmall, 'a')}});
@@ -265,6 +274,7 @@ TEST_F(ImportApiTest, BodyOverTheLimitFails) {
   auto streamed = test::rawRequest(small.port(), chunked, 20000);
   EXPECT_EQ(streamed.status, 500) << streamed.body;
   EXPECT_EQ(errorOf(streamed), "request body too large");
+  EXPECT_EQ(codeOf(streamed), "too_large");
   // The answer may come before the handler's clean-up has finished.
   for (int i = 0; i < 100 && !treeOf(imports()).empty(); i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -300,6 +310,7 @@ TEST_F(ImportApiTest, UploadWhileAnOpenRunsIs400AndLeavesNothing) {
   auto a = upload(port(), "application/zip", test::readFile(zip));
   EXPECT_EQ(a.status, 400);
   EXPECT_EQ(errorOf(a), kBusyText);
+  EXPECT_EQ(codeOf(a), "busy");
   expectNoImportLeft();
   {
     std::lock_guard<std::mutex> g(mu);

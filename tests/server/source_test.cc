@@ -49,6 +49,7 @@ TEST_F(SourceTest, AFaultDuringAnOpenFailsItAndKeepsThePreviousSource) {
   Status s = openSource(card("aircurve10-vauto"));
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "data could not be decoded (malformed file): index 9 out of range");
+  EXPECT_EQ(s.err().code(), kErrMalformed);
   EXPECT_EQ(cur()->Label, before);
   EXPECT_EQ(lastTxt(), before);
 }
@@ -79,17 +80,19 @@ TEST_F(SourceTest, FailedOpensLeaveTheCurrentSourceAndLastTxt) {
   struct Case {
     std::string path;
     std::string error;  // a prefix of the expected message
+    int code;           // what the page is told
   };
   const Case cases[] = {
-      {dir_ / "notes.txt", "choose the SD-card folder, a .zip of it, or STR.edf"},
-      {dir_ / "missing", "stat " + (dir_ / "missing") + ": "},
-      {dir_ / "broken.zip", dir_ / "broken.zip"},
-      {dir_ / "empty", "no ResMed data found (DATALOG folder or STR.edf missing)"},
+      {dir_ / "notes.txt", "choose the SD-card folder, a .zip of it, or STR.edf", kErrBadPath},
+      {dir_ / "missing", "stat " + (dir_ / "missing") + ": ", kErrBadPath},
+      {dir_ / "broken.zip", dir_ / "broken.zip", kErrMalformed},
+      {dir_ / "empty", "no ResMed data found (DATALOG folder or STR.edf missing)", kErrNoCard},
   };
   for (const auto& c : cases) {
     Status s = openSource(c.path);
     ASSERT_FALSE(s.ok()) << c.path;
     EXPECT_EQ(s.error().substr(0, c.error.size()), c.error) << s.error();
+    EXPECT_EQ(s.err().code(), c.code) << s.error();
     EXPECT_EQ(cur(), before) << c.path;
     EXPECT_EQ(lastTxt(), good) << c.path;
   }

@@ -98,6 +98,44 @@ describe('import view', () => {
     return page.locator('#toast').textContent();
   }
 
+  // The toast's sentence and its detail line (the program's own text).
+  function toastLines(page) {
+    return page.evaluate(() => [...document.querySelectorAll('#toast > div')].map((d) => d.textContent));
+  }
+
+  // A failure is told in the page's language, with the program's own text
+  // (here the system's message about the path) below it, left to right.
+  test('an error in the page\'s language: a path that does not exist; screenshots', async () => {
+    const missing = path.join(tmp, 'no-such-card');
+    const want = {
+      de: 'Öffnen fehlgeschlagen: Diesen Pfad gibt es nicht, oder er lässt sich nicht öffnen. '
+        + 'Wählen Sie den Ordner der SD-Karte, eine ZIP-Datei davon oder STR.edf.',
+      en: 'Could not open: This path does not exist or cannot be opened. '
+        + 'Choose the SD card folder, a ZIP file of it, or STR.edf.',
+      fa: 'باز کردن ممکن نشد: این مسیر وجود ندارد یا باز نمی‌شود. پوشهٔ کارت SD، فایل ZIP آن یا STR.edf را انتخاب کنید.',
+    };
+    for (const lang of ['de', 'en', 'fa']) {
+      await withPage(browser, async (page) => {
+        await openImport(page);
+        const answer = page.waitForResponse((r) => r.url().endsWith('/api/open'));
+        await page.fill('#brPath', missing);
+        await page.click('#brOpen');
+        const a = await answer;
+        assert.equal(a.status(), 400);
+        assert.equal((await a.json()).code, 'bad_path');
+        await failed(page);
+        const [msg, detail] = await toastLines(page);
+        assert.equal(msg, want[lang]);
+        assert.ok(detail.startsWith(`stat ${missing}: `), detail);
+        assert.equal(await page.evaluate(() => document.querySelector('#toast .tdetail').dir), 'ltr');
+        assert.equal(await page.evaluate(() => document.documentElement.dir), lang === 'fa' ? 'rtl' : 'ltr');
+        // The toast has finished sliding in.
+        await sleep(400);
+        await page.screenshot({ path: outFile(`error-toast-${lang}-light.png`) });
+      }, { lang });
+    }
+  });
+
   test('the view: source, hint, detected card, zone and browser; screenshots', () => withPage(browser, async (page) => {
     await openImport(page);
     const r = await page.evaluate(() => ({
@@ -313,7 +351,9 @@ describe('import view', () => {
       await route.fulfill({ status: 400, json: { error: 'refused here' } });
     });
     await dropFiles(['CARD.ZIP', 'STR.edf']);
-    assert.equal(await failed(page), 'Öffnen fehlgeschlagen: refused here');
+    await failed(page);
+    assert.deepEqual(await toastLines(page),
+      ['Öffnen fehlgeschlagen: Pellumor konnte mit dieser Anfrage nichts anfangen.', 'refused here']);
     assert.equal(bodies.length, 1);
     assert.deepEqual(formParts(bodies[0].body), [{ name: 'path:STR.edf', file: 'STR.edf' }]);
 

@@ -709,12 +709,13 @@ describe('night view', () => {
 
     // A save that fails: no success toast, the text stays, nothing stored.
     await page.route('**/api/notes', (r) => (r.request().method() === 'POST'
-      ? r.fulfill({ status: 500, json: { error: 'disk full' } }) : r.fallback()));
+      ? r.fulfill({ status: 500, json: { error: 'disk full', code: 'write_failed' } }) : r.fallback()));
     await page.fill('.nnote textarea', 'Neuer Text');
     await page.click('.nn-save');
     await page.waitForFunction(() => document.querySelector('#toast').classList.contains('show'));
-    assert.deepEqual(await page.evaluate(() => [document.querySelector('#toast').textContent,
-      document.querySelector('#toast').classList.contains('err')]), ['disk full', true]);
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#toast .tmsg').textContent,
+      document.querySelector('#toast .tdetail').textContent,
+      document.querySelector('#toast').classList.contains('err')]), ['Pellumor konnte nicht speichern.', 'disk full', true]);
     assert.equal(await page.inputValue('.nnote textarea'), 'Neuer Text');
     page.once('dialog', (d) => d.accept('x'));
     assert.equal(await page.evaluate((tm) => addBookmark(S.night.detail, tm), tB), false);

@@ -244,6 +244,8 @@ describe('profiles view and guided tour', () => {
       await waitFor(page, () => document.querySelector('#toast.show.err'));
       const toastText = await page.locator('#toast').innerText();
       assert.ok(!toastText.includes('Profil angelegt'), `no success: ${toastText}`);
+      assert.ok(toastText.startsWith('Pellumor konnte nicht speichern.\n'), toastText);
+      assert.match(toastText, /profiles\.json\.tmp/);
       assert.equal(await page.evaluate(() => location.hash), '#/profiles/new');
       assert.equal(await page.locator('#pform [name=name]').inputValue(), 'Carla', 'what was typed stays');
       assert.equal(await page.locator('#pform [data-act=save]').isEnabled(), true, 'the form can be sent again');

@@ -132,7 +132,7 @@ class NightBuilder {
     }
 
     SessionFacts sf;
-    sf.id = stemOf(s.fileStart());
+    sf.id = stemOf(s.idStem());
     sf.start = s.fileStart();
     sf.end = s.fileEnd();
     const WallTime closed = s.fileEnd();

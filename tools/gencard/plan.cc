@@ -300,7 +300,11 @@ const char* eventText(EventKind k) {
   return "";
 }
 
-WallTime SessionPlan::fileStart() const { return start + std::min(0, pldStem); }
+WallTime SessionPlan::fileStart() const { return start + std::min(brpHeader, pldHeader); }
+
+// The PLD group starts first only when its stem is the earlier one: its
+// header never starts before its stem, nor BRP's before start.
+WallTime SessionPlan::idStem() const { return start + std::min(0, pldStem); }
 
 WallTime SessionPlan::fileEnd() const {
   return start + std::max(brpHeader, pldHeader) + static_cast<WallTime>(minutes) * 60;

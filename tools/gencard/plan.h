@@ -55,10 +55,12 @@ struct SessionPlan {
   std::vector<LeakEpisode> leaks;
   uint64_t seed = 0;
 
-  // The session as a reader derives it from the files: the earliest of the
-  // stems and header starts, and the latest header start plus the records.
+  // The session as a reader derives it from the files: the earliest header
+  // start, the latest header start plus the records, and the name stem of
+  // the group that starts first (the earlier stem when two start together).
   WallTime fileStart() const;
   WallTime fileEnd() const;
+  WallTime idStem() const;
   // Mask-on and mask-off as the device counts them in STR.edf (minutes
   // after noon of the therapy day).
   int maskOnMinute(int64_t day) const;
