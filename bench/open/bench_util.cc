@@ -336,4 +336,15 @@ HttpAnswer httpRequest(int port, std::string_view method, std::string_view targe
   return a;
 }
 
+void stopServer(pid_t pid, int port) {
+  if (pid < 0) return;
+  if (port) httpRequest(port, "POST", "/api/quit", {}, {}, 10000);
+  for (int i = 0; i < 100; i++) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 }  // namespace plm::bench

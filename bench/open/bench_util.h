@@ -55,6 +55,10 @@ std::string readText(const std::string& path);
 pid_t startServer(const std::string& exe, const std::vector<std::string>& extraArgs,
                   const std::string& cfg, const std::string& logPath);
 
+// Asks the server on `port` to quit (no request when port is 0) and waits up
+// to 5 s for it to end; one that does not is killed. Always reaps it.
+void stopServer(pid_t pid, int port);
+
 // The port from "listening on http://127.0.0.1:PORT/", or 0.
 int portFromLog(const std::string& log);
 

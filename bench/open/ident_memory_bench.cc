@@ -86,13 +86,7 @@ Figures measure(const std::string& exe, const std::string& first, const std::str
   f.profilesBytes = profilesSize(cfg);
   f.ok = open.status != 0;
 
-  httpRequest(port, "POST", "/api/quit", {}, {}, 10000);
-  for (int i = 0; i < 100; i++) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return f;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  stopServer(pid, port);
   return f;
 }
 

@@ -79,16 +79,7 @@ Server start(const std::string& exe, const std::vector<std::string>& args,
 
 void stop(Server& s) {
   if (s.pid < 0) return;
-  if (s.port) httpRequest(s.port, "POST", "/api/quit", {}, {}, 10000);
-  for (int i = 0; i < 100; i++) {
-    if (::waitpid(s.pid, nullptr, WNOHANG) == s.pid) {
-      s.pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(s.pid, SIGKILL);
-  ::waitpid(s.pid, nullptr, 0);
+  stopServer(s.pid, s.port);
   s.pid = -1;
 }
 

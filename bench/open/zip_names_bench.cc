@@ -113,13 +113,7 @@ Figures measure(const std::string& exe, const std::string& zip, const std::strin
   f.peakKb = statusKb(pid, "VmHWM");
   f.outcome = outcomeOf(readText(logPath));
   f.ok = true;
-  httpRequest(port, "POST", "/api/quit", {}, {}, 10000);
-  for (int i = 0; i < 100; i++) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return f;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  stopServer(pid, port);
   return f;
 }
 
