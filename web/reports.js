@@ -674,6 +674,7 @@
   function qualitySection(a, p) {
     const warnings = S.state && Array.isArray(S.state.warnings) ? S.state.warnings.length : 0;
     const found = p.days.map((d) => ({ date: d.date, checks: checksOf(d) })).filter((x) => x.checks.length);
+    const hm = (v) => (num(v) ? fmtH(v) : '—');
     const say = (c) => (c.k === 'usage'
       ? rt('q_usage', { s: bd(hm(c.sessions)), d: bd(hm(c.device)) })
       : rt('q_noev', { a: bd(f1(c.deviceAhi, 2) + '/h') }));

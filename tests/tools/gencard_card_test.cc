@@ -151,8 +151,8 @@ TEST_P(CardTest, LayoutFilesAndManifestAgree) {
         const auto& bytes = files.at(path);
         auto p = probeEdf(bytes, nullptr);
         ASSERT_TRUE(p);
-        const std::string stem = path.substr(folder.size() + 1, 15);
-        first = std::min({first, stemTime(stem), stemTime(p->startStem())});
+        // The headers set a session's times; the name is only a label.
+        first = std::min(first, stemTime(p->startStem()));
         last = std::max(last, stemTime(p->startStem()) + p->numRecords * 60);
       }
       EXPECT_EQ(first, s["startUnix"].get<int64_t>());

@@ -362,7 +362,8 @@ describe('device and help views', () => {
         S.lang = l;
         route();
         const box = document.createElement('div');
-        box.innerHTML = HELP[l];
+        // {m} stands for the shortest session that counts as use.
+        box.innerHTML = HELP[l].replace(/\{m\}/g, PERIOD.minUseMin());
         return document.querySelector('.helptext').innerHTML === box.innerHTML
           && document.querySelector('#main h1').textContent === I18N[l].nav_help;
       }, lang);
@@ -373,7 +374,7 @@ describe('device and help views', () => {
       S.lang = 'fa';
       route();
       const box = document.createElement('div');
-      box.innerHTML = HELP.de;
+      box.innerHTML = HELP.de.replace(/\{m\}/g, PERIOD.minUseMin());
       return document.querySelector('.helptext').innerHTML === box.innerHTML;
     });
     assert.ok(fallback, 'a language without help text gets the German one');

@@ -186,7 +186,13 @@ export async function withPage(b, fn, { lang, pageErrors = true, message = 'unca
         try { localStorage.setItem('plm.lang', JSON.stringify(l)); } catch (e) { /* about:blank */ }
       }, lang);
     }
-    await fn(page);
+    try {
+      await fn(page);
+    } catch (e) {
+      // A wait that timed out usually has an exception of the page behind it.
+      if (errors.length) e.message += `\npage errors:\n${errors.join('\n')}`;
+      throw e;
+    }
     if (pageErrors) assert.deepEqual(errors, [], message);
     assert.deepEqual(violations, [], 'content security policy violations');
   } finally {

@@ -254,7 +254,7 @@ describe('import view', () => {
     await page.route('**/api/upload', async (route) => {
       bodies.push({ type: route.request().headers()['content-type'], body: route.request().postDataBuffer() });
       await held;
-      await route.fulfill({ status: 400, json: { error: 'no ResMed data found (DATALOG folder or STR.edf missing)' } });
+      await route.fulfill({ status: 400, json: { error: 'no ResMed data found (DATALOG folder or STR.edf missing)', code: 'no_card' } });
     });
     await openImport(page);
     const before = await page.evaluate(() => document.querySelector('#main').innerHTML.length);
@@ -309,8 +309,10 @@ describe('import view', () => {
     assert.ok(await page.locator('#impProgress').isVisible());
     assert.equal(await page.locator('#zipBtn').isDisabled(), true);
     release();
-    assert.equal(await failed(page),
-      'Öffnen fehlgeschlagen: no ResMed data found (DATALOG folder or STR.edf missing)');
+    await failed(page);
+    assert.deepEqual(await toastLines(page), [
+      'Öffnen fehlgeschlagen: Hier liegen keine Daten eines ResMed-Geräts: weder ein Ordner DATALOG noch STR.edf.',
+      'no ResMed data found (DATALOG folder or STR.edf missing)']);
     await page.waitForFunction(() => document.querySelector('#impProgress').hidden);
     assert.equal(await page.locator('#zipBtn').isDisabled(), false);
 

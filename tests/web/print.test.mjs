@@ -189,7 +189,8 @@ describe('printing every printable view', () => {
         ['daily', `#/daily/${night.date}`, `Nacht vom ${night.date}`],
         ['overview', '#/overview', `Zeitraum ${span(inside(90)[0].date, last)}`],
         ['stats', '#/stats', `Zeitraum ${span(first, last)}`],
-        ['report', '#/report', `Zeitraum ${span(back(30), last)}`],
+        // A period never starts before the first day of data.
+        ['report', '#/report', `Zeitraum ${span(back(30) < first ? first : back(30), last)}`],
         ['doctor', '#/doctor', `Zeitraum ${span(first, last)}`],
         ['device', '#/device', `Zeitraum ${span(first, last)}`],
       ];

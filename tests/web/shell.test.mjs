@@ -316,8 +316,9 @@ describe('interface shell', () => {
       bg: css('--bg'),
       body: getComputedStyle(document.body).backgroundColor,
       card: getComputedStyle(document.querySelector('.empty')).backgroundColor,
-      axis: axisStyle().stroke,
-      grid: axisStyle().grid.stroke,
+      // Chart colours follow the theme at every drawing: read them now.
+      axis: axisStyle().stroke(),
+      grid: axisStyle().grid.stroke(),
     }));
     await page.click('#themeBtn');
     assert.deepEqual(await look(), {
@@ -470,7 +471,7 @@ describe('interface shell', () => {
       'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'PERIOD', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story',
       // Charts, router and shell.
-      'tzDate', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
+      'tzDate', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
@@ -481,6 +482,8 @@ describe('interface shell', () => {
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
+      // Printing.
+      'cssString', 'printRules',
     ];
     assert.deepEqual([...own].sort(), [...expected].sort(), 'window properties beyond about:blank');
     assert.deepEqual(lexical, [], 'top-level let, const or class names');

@@ -1,8 +1,10 @@
 // A night far longer than any device records, for tests and benchmarks of
 // what one night may cost: the last breathing file (BRP) of a generated card
-// is given many more one-minute records. The added records hold zeros and
-// take no disk space (the file is extended sparsely), so a card with a
-// night of 16,000 minutes (96 MB) is made in a moment.
+// is given many more records. The added records hold zeros and take no disk
+// space (the file is extended sparsely), so a card with a night of 16,000
+// records (96 MB) is made in a moment. Records stay one minute long up to
+// 23 hours; beyond that they are shortened (a higher sample rate), since a
+// session longer than a day is left out by the reader.
 #pragma once
 
 #include <cstdint>
