@@ -53,14 +53,15 @@ Result<StretchedNight> stretchLastBRP(const std::string& cardDir, int64_t record
   // The reader does not believe a session longer than a day, so many
   // records are made shorter than a minute: the file keeps its size (and its
   // cost) while the night stays within 23 hours.
-  long long seconds = 60;
-  if (records * seconds > kMaxStretchSecs) seconds = std::max<long long>(1, kMaxStretchSecs / records);
-  char count[9], duration[9];
+  char count[9];
   std::snprintf(count, sizeof count, "%-8lld", static_cast<long long>(records));
-  std::snprintf(duration, sizeof duration, "%-8lld", seconds);
   f.seekp(236);
   f.write(count, 8);
-  f.write(duration, 8);
+  if (records * 60 > kMaxStretchSecs) {
+    char duration[9];
+    std::snprintf(duration, sizeof duration, "%-8lld", std::max<long long>(1, kMaxStretchSecs / records));
+    f.write(duration, 8);
+  }
   f.close();
   if (!f) return Err(last + ": cannot write the record count");
   fs::resize_file(last, static_cast<uintmax_t>(256 * (ns + 1) + recordBytes * records), ec);
