@@ -347,4 +347,19 @@ void stopServer(pid_t pid, int port) {
   ::waitpid(pid, nullptr, 0);
 }
 
+int startListening(const std::string& exe, const std::vector<std::string>& extraArgs,
+                   const std::string& cfg, const std::string& logPath, double timeoutMs,
+                   pid_t* pid) {
+  *pid = startServer(exe, extraArgs, cfg, logPath);
+  if (*pid < 0) return 0;
+  int status = 0;
+  bool exited = false;
+  const int port = waitForPort(*pid, logPath, timeoutMs, &status, &exited);
+  if (port == 0) {
+    std::fprintf(stderr, "%s did not start\n", exe.c_str());
+    if (!exited) ::kill(*pid, SIGKILL), ::waitpid(*pid, nullptr, 0);
+  }
+  return port;
+}
+
 }  // namespace plm::bench

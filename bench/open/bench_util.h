@@ -55,6 +55,13 @@ std::string readText(const std::string& path);
 pid_t startServer(const std::string& exe, const std::vector<std::string>& extraArgs,
                   const std::string& cfg, const std::string& logPath);
 
+// startServer, then waitForPort up to `timeoutMs`. Returns the port and
+// sets `*pid`; 0 when the program did not start or did not listen (said on
+// standard error, the process then ended and reaped).
+int startListening(const std::string& exe, const std::vector<std::string>& extraArgs,
+                   const std::string& cfg, const std::string& logPath, double timeoutMs,
+                   pid_t* pid);
+
 // Asks the server on `port` to quit (no request when port is 0) and waits up
 // to 5 s for it to end; one that does not is killed. Always reaps it.
 void stopServer(pid_t pid, int port);

@@ -59,16 +59,9 @@ Figures measure(const std::string& exe, const std::string& first, const std::str
   stdfs::remove_all(cfg);
   stdfs::create_directories(cfg);
   const std::string logPath = work + "/server.log";
-  const pid_t pid = startServer(exe, {"-data", first}, cfg, logPath);
-  if (pid < 0) return f;
-  int status = 0;
-  bool exited = false;
-  const int port = waitForPort(pid, logPath, 300000, &status, &exited);
-  if (port == 0) {
-    std::fprintf(stderr, "%s did not start\n", exe.c_str());
-    if (!exited) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
-    return f;
-  }
+  pid_t pid = -1;
+  const int port = startListening(exe, {"-data", first}, cfg, logPath, 300000, &pid);
+  if (port == 0) return f;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   resetPeak(pid);
   HttpAnswer open = httpRequest(port, "POST", "/api/open", "{\"path\":\"" + card + "\"}",

@@ -82,16 +82,9 @@ Figures measure(const std::string& exe, const Night& n, const std::string& work)
   stdfs::remove_all(cfg);
   stdfs::create_directories(cfg);
   const std::string logPath = work + "/server.log";
-  const pid_t pid = startServer(exe, {"-data", n.card}, cfg, logPath);
-  if (pid < 0) return f;
-  int status = 0;
-  bool exited = false;
-  const int port = waitForPort(pid, logPath, 300000, &status, &exited);
-  if (port == 0) {
-    std::fprintf(stderr, "%s did not start\n", exe.c_str());
-    if (!exited) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
-    return f;
-  }
+  pid_t pid = -1;
+  const int port = startListening(exe, {"-data", n.card}, cfg, logPath, 300000, &pid);
+  if (port == 0) return f;
   const std::string target = "/api/day?date=" + n.date;
   std::this_thread::sleep_for(std::chrono::seconds(1));
   f.restKb = statusKb(pid, "VmRSS");
