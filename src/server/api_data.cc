@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "platform/platform.h"
 #include "server/answer.h"
+#include "server/day_curves.h"
 #include "sources/source.h"
 
 namespace plm {
@@ -111,12 +112,17 @@ struct NightAnswer {
   size_t next = 0;                    // the next curve to send
   size_t sent = 0;                    // bytes of `text` sent
   size_t offset = 0;                  // bytes of the answer sent
+  // The page's binary form: `text` is everything before the samples and
+  // every hole lies at its end, so the curves follow it one after another.
+  bool binary = false;
 
   // The answer's length: the text and every curve's Base64 text, four
-  // characters for each three bytes begun.
+  // characters for each three bytes begun (four bytes a sample in the
+  // binary form).
   size_t length() const {
     size_t n = text.size();
-    for (const Segment* c : curves) n += (c->samples().size() * 4 + 2) / 3 * 4;
+    for (const Segment* c : curves)
+      n += binary ? c->samples().size() * 4 : (c->samples().size() * 4 + 2) / 3 * 4;
     return n;
   }
 
@@ -137,8 +143,15 @@ struct NightAnswer {
     if (!put(text.data() + sent, holes[next] - sent)) return false;
     sent = holes[next];
     const std::span<const float> samples = curves[next++]->samples();
+    std::string piece;
     for (size_t i = 0; i < samples.size(); i += kPieceSamples) {
-      const std::string piece = encodeF32(samples.subspan(i, std::min(kPieceSamples, samples.size() - i)));
+      const auto part = samples.subspan(i, std::min(kPieceSamples, samples.size() - i));
+      if (binary) {
+        piece.clear();
+        appendF32(piece, part);
+      } else {
+        piece = encodeF32(part);
+      }
       if (!put(piece.data(), piece.size())) return false;
     }
     return true;
@@ -193,6 +206,9 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   night->detail = std::move(d).value();
+  // The page names the curves it draws; other callers get every channel.
+  if (auto keys = requestedChannels(req)) keepChannels(night->detail, *keys);
+  night->binary = wantsNightBinary(req);
   JsonWriter w;
   writeJSONValue(w, night->detail);
   if (!w.ok()) {
@@ -201,7 +217,6 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
   }
   night->holes = w.holes();
   night->text = w.take();
-  night->text += '\n';
   for (const Channel& c : night->detail.Channels)
     for (const Segment& s : c.Segments) night->curves.push_back(&s);
   if (night->curves.size() != night->holes.size()) {
@@ -210,12 +225,19 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
     httpErr(res, "night answer could not be built", 500);
     return;
   }
+  if (night->binary) {
+    night->text = nightBinaryPrefix(night->text, night->curves);
+    night->holes.assign(night->curves.size(), night->text.size());
+  } else {
+    night->text += '\n';
+  }
   // The page asks for a night whole; a part of it would have to be
   // encoded from its start anyway.
   const_cast<httplib::Request&>(req).ranges.clear();
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content_provider(night->length(), "application/json",
+  res.set_content_provider(night->length(),
+                           night->binary ? "application/octet-stream" : "application/json",
                            [night](size_t at, size_t, httplib::DataSink& sink) {
                              return night->sendNext(at, sink);
                            });
