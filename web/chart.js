@@ -421,6 +421,14 @@
         else main.setAttribute('style', printing.style);
       }
     }
+    // Paper shows every chart, also those scrolled away from the screen.
+    if (on) {
+      for (const u of [...owing]) {
+        owing.delete(u);
+        u.curvesOwed = false;
+        u.redraw();
+      }
+    }
     for (const u of S.charts) {
       const box = u.root && u.root.parentElement;
       const w = box ? Math.floor(box.clientWidth) : 0;
@@ -479,6 +487,16 @@
   }
   decodeF32.calls = 0;
 
+  // A segment's samples: the Float32Array the binary night answer carries
+  // (fetchNight), else its Base64 text decoded. Counted with decodeF32.
+  function curveSamples(seg) {
+    if (seg && seg.f32 instanceof Float32Array) {
+      decodeF32.calls++;
+      return seg.f32;
+    }
+    return decodeF32(seg && seg.data);
+  }
+
   // Event periods as bands behind the curves, over the full plot height:
   // each from its start to its end, at least one device pixel wide, in the
   // event's colour; `alpha(code)` gives the opacity, `want(code)` which
@@ -489,7 +507,7 @@
     return {
       hooks: {
         drawClear: [(u) => {
-          if (!list.length) return;
+          if (!list.length || (u.offscreen && !printing)) return;
           const { ctx, bbox } = u;
           const xmin = u.scales.x.min;
           const xmax = u.scales.x.max;
@@ -562,18 +580,126 @@
     return g;
   }
 
+  // Minima and maxima of a long series by blocks, built once per series and
+  // kept on its Float64Array: level k holds blocks of 8^k samples, each
+  // with its lowest and highest value and whether it holds a gap (NaN).
+  // They let a pixel column of many samples be summed up from a few blocks
+  // instead of every sample, at any zoom.
+  const BLOCK = 8;
+  function blockLevels(ys) {
+    if (ys.levels) return ys.levels;
+    const levels = [];
+    let srcMin = null;
+    let srcMax = null;
+    let srcGap = null;
+    let n = ys.length;
+    while (n > BLOCK) {
+      const m = Math.ceil(n / BLOCK);
+      const mn = new Float64Array(m);
+      const mx = new Float64Array(m);
+      const gp = new Uint8Array(m);
+      for (let b = 0; b < m; b++) {
+        let lo = Infinity;
+        let hi = -Infinity;
+        let gap = 0;
+        const end = Math.min(n, (b + 1) * BLOCK);
+        if (srcGap) {
+          for (let i = b * BLOCK; i < end; i++) {
+            gap |= srcGap[i];
+            if (srcMin[i] < lo) lo = srcMin[i];
+            if (srcMax[i] > hi) hi = srcMax[i];
+          }
+        } else {
+          for (let i = b * BLOCK; i < end; i++) {
+            const v = ys[i];
+            if (v !== v) gap = 1;
+            else {
+              if (v < lo) lo = v;
+              if (v > hi) hi = v;
+            }
+          }
+        }
+        mn[b] = lo;
+        mx[b] = hi;
+        gp[b] = gap;
+      }
+      levels.push({ min: mn, max: mx, gap: gp });
+      srcMin = mn;
+      srcMax = mx;
+      srcGap = gp;
+      n = m;
+    }
+    ys.levels = levels;
+    return levels;
+  }
+
+  // The lowest and highest value of ys[a..b) into out.lo and out.hi, from
+  // the blocks where they lie whole; false when the range holds a gap.
+  function rangeMinMax(ys, levels, a, b, out) {
+    let lo = Infinity;
+    let hi = -Infinity;
+    const raw = !levels.length;
+    while (a < b && (raw || a % BLOCK)) {
+      const v = ys[a++];
+      if (v !== v) return false;
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    while (a < b && b % BLOCK) {
+      const v = ys[--b];
+      if (v !== v) return false;
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    for (let k = 0; k < levels.length && a < b; k++) {
+      const { min, max, gap } = levels[k];
+      a /= BLOCK;
+      b /= BLOCK;
+      const whole = k === levels.length - 1;
+      while (a < b && (whole || a % BLOCK)) {
+        if (gap[a]) return false;
+        if (min[a] < lo) lo = min[a];
+        if (max[a] > hi) hi = max[a];
+        a++;
+      }
+      while (a < b && b % BLOCK) {
+        b--;
+        if (gap[b]) return false;
+        if (min[b] < lo) lo = min[b];
+        if (max[b] > hi) hi = max[b];
+      }
+    }
+    out.lo = lo;
+    out.hi = hi;
+    return true;
+  }
+
+  // Samples a column must hold before it is summed up from the blocks.
+  const DENSE = 32;
+
   // The line of a long curve, as a series' `paths`: one pass over the
   // visible points with plain arithmetic, each pixel column drawn as its
   // first, lowest, highest and last value, the line broken at every gap.
   // The library's own builder calls several functions per point, which
   // shows on a night of flow at 25 samples a second. A data array may carry
   // its values as a Float64Array in `.f64` (NaN for a gap), which is read
-  // faster than the array of numbers and nulls the library needs.
+  // faster than the array of numbers and nulls the library needs. Where
+  // columns hold many samples (a whole night of flow), a column without a
+  // gap takes its lowest and highest value from the series' blocks, so the
+  // work follows the plot's width rather than the number of samples, and
+  // the line is the same. A chart out of view (see offscreenPlugin) draws
+  // no curve until it comes back.
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
     const out = { stroke: path, fill: null, clip: null, flags: 0 };
+    if (u.offscreen && !printing) {
+      u.curvesOwed = true;
+      owing.add(u);
+      return out;
+    }
     const xs = u.data[0];
-    const ys = u.data[sidx].f64 || u.data[sidx];
+    const f64 = u.data[sidx].f64;
+    const ys = f64 || u.data[sidx];
     const sx = u.scales.x;
     const sy = u.scales[u.series[sidx].scale];
     if (!(sx.max > sx.min) || !(sy.max > sy.min)) return out;
@@ -582,6 +708,9 @@
     const ky = height / (sy.max - sy.min);
     const xmin = sx.min;
     const ymax = sy.max;
+    const levels = f64 && idx1 - idx0 > DENSE * width ? blockLevels(f64) : null;
+    const mm = { lo: 0, hi: 0 };
+    const pxOf = (i) => Math.round(left + (xs[i] - xmin) * kx);
     let col = NaN;
     let first = 0;
     let lo = 0;
@@ -620,9 +749,92 @@
       lo = py;
       hi = py;
       last = py;
+      if (!levels) continue;
+      // The column's end: gallop, then halve (px never falls as i grows).
+      let a = i;
+      let b = i + 1;
+      for (let step = 1; b <= idx1 && pxOf(b) === px; step *= 2) {
+        a = b;
+        b = i + step * 2;
+      }
+      if (b > idx1 + 1) b = idx1 + 1;
+      while (b - a > 1) {
+        const m = (a + b) >> 1;
+        if (pxOf(m) === px) a = m;
+        else b = m;
+      }
+      if (b - i < DENSE || !rangeMinMax(f64, levels, i, b, mm)) continue;
+      // A column without a gap: the same four values from the blocks.
+      lo = top + (ymax - mm.hi) * ky;
+      hi = top + (ymax - mm.lo) * ky;
+      last = top + (ymax - f64[b - 1]) * ky;
+      i = b - 1;
     }
     if (col === col) emit();
     return out;
+  }
+
+  // Charts scrolled away from the view, watched in the scrolling main area
+  // with a margin of a quarter of its height on either side: such a chart
+  // draws its axes but not its curves (and its bands), so that a zoom or
+  // pan step costs only the charts on screen. The watcher draws one that
+  // comes near the view again; and since it learns of that only after the
+  // frame, a scroll of the main area (which the browser handles before it
+  // paints) draws at once those that owe their curves and show. Printing
+  // draws every chart.
+  const watched = new WeakMap();
+  const owing = new Set();
+  let watcher = null;
+  function catchUp(u) {
+    u.offscreen = false;
+    if (!owing.delete(u)) return;
+    u.curvesOwed = false;
+    u.redraw();
+  }
+  function offscreenWatcher() {
+    const root = document.getElementById('main');
+    if (watcher && watcher.root === root) return watcher.io;
+    if (watcher) {
+      watcher.io.disconnect();
+      watcher.ctl.abort();
+    }
+    const io = new IntersectionObserver((entries) => {
+      for (const e of entries) {
+        const u = watched.get(e.target);
+        if (!u) continue;
+        if (e.isIntersecting) catchUp(u);
+        else u.offscreen = true;
+      }
+    }, { root, rootMargin: '25% 0px' });
+    const ctl = new AbortController();
+    if (root) {
+      root.addEventListener('scroll', () => {
+        if (!owing.size) return;
+        const view = root.getBoundingClientRect();
+        for (const u of [...owing]) {
+          const r = u.root.getBoundingClientRect();
+          if (r.bottom > view.top && r.top < view.bottom) catchUp(u);
+        }
+      }, { passive: true, signal: ctl.signal });
+    }
+    watcher = { root, io, ctl };
+    return io;
+  }
+  function offscreenPlugin() {
+    if (typeof IntersectionObserver === 'undefined') return { hooks: {} };
+    return {
+      hooks: {
+        init: [(u) => {
+          watched.set(u.root, u);
+          offscreenWatcher().observe(u.root);
+        }],
+        destroy: [(u) => {
+          watched.delete(u.root);
+          owing.delete(u);
+          if (watcher) watcher.io.unobserve(u.root);
+        }],
+      },
+    };
   }
 
   // Bevelled line joins for a chart drawn with columnPaths. The library sets
@@ -650,5 +862,5 @@
   const near = (a, b) => Math.abs(a - b) < 1e-3;
   const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
 
-  expose({ decodeF32, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin });
+  expose({ decodeF32, curveSamples, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin, offscreenPlugin });
 })();

@@ -26,6 +26,8 @@
     { id: 'pulse', keys: ['pulse'], h: 90 },
   ];
   const OXIMETRY = ['spo2', 'pulse'];
+  // The channels a night is asked for: those the groups draw.
+  const CURVE_KEYS = GROUPS.flatMap((g) => g.keys);
   const GROUP_IDS = GROUPS.map((g) => g.id);
   const LANE = 'events';
 
@@ -204,7 +206,7 @@
     if (!(rate > 0)) return null;
     const segs = list(ch.segments)
       .filter((s) => s && num(s.t0))
-      .map((s) => ({ t0: Number(s.t0), data: decodeF32(s.data) }))
+      .map((s) => ({ t0: Number(s.t0), data: curveSamples(s) }))
       .sort((p, q) => p.t0 - q.t0);
     let total = 0;
     for (const s of segs) total += s.data.length + 1;
@@ -262,9 +264,16 @@
   // The series as the chart library takes it, with null for every gap (it
   // skips only null), carrying the same values as numbers in `.f64` for
   // the line drawing. Built from the numbers in one pass, which is faster
-  // than building the mixed array directly.
+  // than building the mixed array directly. A long series (a night of flow
+  // at 25 samples a second) is not copied at all: an array of most of a
+  // million numbers and nulls costs the page more than the rest of the
+  // night's build, and the library and the tooltips read only a few of its
+  // values. It is a read-only view of the numbers instead, which answers
+  // null for a gap like the array would.
+  const LONG_SERIES = 100000;
   function plainSeries(f64) {
     const n = f64.length;
+    if (n >= LONG_SERIES) return seriesView(f64);
     const y = new Array(n);
     for (let i = 0; i < n; i++) {
       const r = f64[i];
@@ -272,6 +281,35 @@
     }
     y.f64 = f64;
     return y;
+  }
+
+  function seriesView(f64) {
+    const index = (k) => {
+      if (typeof k !== 'string' || k === '') return -1;
+      const c = k.charCodeAt(0);
+      if (c < 48 || c > 57) return -1;
+      const i = Number(k);
+      return Number.isInteger(i) && i < f64.length ? i : -1;
+    };
+    return new Proxy(f64, {
+      get(t, k) {
+        const i = index(k);
+        if (i >= 0) {
+          const v = t[i];
+          return v === v ? v : null;
+        }
+        if (k === 'f64') return t;
+        if (k === 'length') return t.length;
+        if (k === Symbol.iterator) {
+          return function* values() {
+            for (let j = 0; j < t.length; j++) yield t[j] === t[j] ? t[j] : null;
+          };
+        }
+        return undefined;
+      },
+      has: (t, k) => index(k) >= 0 || k === 'length' || k === 'f64',
+      set: () => false,
+    });
   }
 
   // A further channel of a group on the time points of the group's first
@@ -289,7 +327,7 @@
     if (rate > 0) {
       const segs = list(ch.segments)
         .filter((s) => s && num(s.t0))
-        .map((s) => ({ t0: Number(s.t0), data: decodeF32(s.data) }))
+        .map((s) => ({ t0: Number(s.t0), data: curveSamples(s) }))
         .sort((p, q) => p.t0 - q.t0);
       const tol = 0.5 / rate + 1e-6;
       let s = 0;
@@ -630,6 +668,7 @@
     opts.plugins = [
       tooltipPlugin(tip),
       n.group.plugin(),
+      offscreenPlugin(),
       bevelJoinsPlugin(),
       bandsPlugin(events, (k) => all || k === 'CSR', (k) => (k === 'CSR' ? 0.10 : 0.22)),
       ...(g.id === 'leak' ? refPlugins('leak') : []),
@@ -1331,7 +1370,7 @@
   async function load(n, asked) {
     const { life, el } = n;
     const t0 = performance.now();
-    const detail = await life.api('/api/day?date=' + encodeURIComponent(n.date));
+    const detail = await fetchNight(n.date, CURVE_KEYS, life.signal);
     n.timing.request = performance.now() - t0;
     // Left for another night or view while the answer was on its way.
     if (!life.alive || S.night !== n || addressDate() !== asked) return;

@@ -473,6 +473,7 @@ describe('interface shell', () => {
       // Charts, router and shell.
       'tzDate', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
+      'curveSamples', 'offscreenPlugin', 'fetchNight',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',

@@ -1,0 +1,240 @@
+// How the night view gets and draws its curves, on the longest real night
+// (aircurve10-vauto 2025-02-02, flow at 25 samples a second): the page
+// asks for the channels it draws in the binary form and ends with the same
+// chart data as the Base64 answer gives; the line of every chart holds, in
+// each pixel column, the lowest and highest value of the full data and is
+// the same line the plain pass over every sample draws; and a zoom draws
+// the curves of the charts in view only, the others before they show.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { cardsDir, launchBrowser, openShell, startApp, withPage } from './harness.mjs';
+
+const CARD = 'aircurve10-vauto';
+const DATE = '2025-02-02';
+
+async function nightReady(page, date) {
+  await page.waitForFunction((d) => {
+    const n = S.night;
+    return n && n.date === d && n.timing && n.timing.drawn && n.charts.length > 0;
+  }, date, { timeout: 120000 });
+}
+
+const frames = (page, k = 2) => page.evaluate(async (count) => {
+  for (let i = 0; i < count; i++) await new Promise((r) => requestAnimationFrame(() => r()));
+}, k);
+
+// Every chart's line as columnPaths draws it, and as the same pass draws
+// it over the plain array of every sample (no blocks), with the envelope
+// of the full data per pixel column: {group: {drawn, plain, ref}} where
+// drawn and plain are the vertex lists and ref maps column → [min, max].
+async function lines(page) {
+  return page.evaluate(() => {
+    const Real = window.Path2D;
+    class Recorder {
+      constructor() { this.v = []; }
+      moveTo(x, y) { this.v.push(['M', x, y]); }
+      lineTo(x, y) { this.v.push(['L', x, y]); }
+    }
+    const out = {};
+    try {
+      window.Path2D = Recorder;
+      for (const u of S.night.charts) {
+        const group = u.root.closest('.nchart').dataset.group;
+        if (group === 'events') continue;
+        // Charts out of view draw no line: here every one is drawn.
+        const off = u.offscreen;
+        u.offscreen = false;
+        const xs = u.data[0];
+        const sx = u.scales.x;
+        // The visible points as the chart library hands them over.
+        let i0 = 0;
+        while (i0 < xs.length && xs[i0] < sx.min) i0++;
+        let i1 = xs.length - 1;
+        while (i1 > 0 && xs[i1] > sx.max) i1--;
+        const res = [];
+        for (let s = 1; s < u.data.length; s++) {
+          const drawn = columnPaths(u, s, i0, i1).stroke.v;
+          const plainData = Array.from(u.data[s]);
+          const fake = { data: [xs, ...u.data.slice(1, s), plainData], scales: u.scales, series: u.series, bbox: u.bbox };
+          const plain = columnPaths(fake, s, i0, i1).stroke.v;
+          // The envelope of the full data per device-pixel column.
+          const sy = u.scales[u.series[s].scale];
+          const { left, top, width, height } = u.bbox;
+          const kx = width / (sx.max - sx.min);
+          const ky = height / (sy.max - sy.min);
+          const ref = {};
+          const ys = u.data[s];
+          for (let i = i0; i <= i1; i++) {
+            const y = ys[i];
+            if (y === null) continue;
+            const c = Math.round(left + (xs[i] - sx.min) * kx);
+            const py = top + (sy.max - y) * ky;
+            const r = ref[c] || (ref[c] = [py, py]);
+            if (py < r[0]) r[0] = py;
+            if (py > r[1]) r[1] = py;
+          }
+          res.push({ drawn, plain, ref, points: i1 - i0 + 1, width });
+        }
+        u.offscreen = off;
+        out[group] = res;
+      }
+    } finally {
+      window.Path2D = Real;
+    }
+    return out;
+  });
+}
+
+// The drawn line's lowest and highest point in each column.
+function envelope(vertices) {
+  const env = {};
+  for (const [, x, y] of vertices) {
+    const r = env[x] || (env[x] = [y, y]);
+    if (y < r[0]) r[0] = y;
+    if (y > r[1]) r[1] = y;
+  }
+  return env;
+}
+
+function checkLines(all, what) {
+  let dense = 0;
+  for (const [group, series] of Object.entries(all)) {
+    for (const [k, s] of series.entries()) {
+      const name = `${what}: ${group} series ${k + 1}`;
+      if (s.points > 32 * s.width) dense++;
+      // The same line as the plain pass over every sample.
+      assert.deepEqual(s.drawn, s.plain, `${name}: the line differs from the plain pass`);
+      // Per column at most one pixel from the full data's lowest and highest value.
+      const env = envelope(s.drawn);
+      assert.deepEqual(Object.keys(env).sort(), Object.keys(s.ref).sort(), `${name}: columns`);
+      for (const [c, [lo, hi]] of Object.entries(s.ref)) {
+        assert.ok(Math.abs(env[c][0] - lo) <= 1 && Math.abs(env[c][1] - hi) <= 1,
+          `${name}: column ${c} drawn ${env[c]}, data ${lo}..${hi}`);
+      }
+    }
+  }
+  return dense;
+}
+
+describe('night curves', () => {
+  let app;
+  let browser;
+  before(async () => {
+    app = await startApp({ args: ['-data', path.join(cardsDir(), CARD)], startTimeoutMs: 120000 });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) await app.stop();
+  });
+
+  test('the page takes the drawn channels in binary and gets the data of the Base64 answer', () => withPage(browser, async (page) => {
+    const asked = [];
+    page.on('response', async (r) => {
+      if (!r.url().includes('/api/day?')) return;
+      asked.push({ headers: r.request().headers(), type: r.headers()['content-type'] });
+    });
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
+    await nightReady(page, DATE);
+    assert.equal(asked.length, 1);
+    assert.equal(asked[0].type, 'application/octet-stream');
+    const keys = asked[0].headers['x-pellumor-channels'].split(',');
+    assert.ok(keys.includes('flow') && !keys.includes('press_hi'), `asked for ${keys}`);
+
+    // The same night through the plain answer (Base64, every channel),
+    // built into charts by the same code: equal series, point by point.
+    const same = await page.evaluate(async (d) => {
+      const fromBinary = S.night.charts.map((u) => u.data.map((a) => Array.from(a)));
+      const plain = await api('/api/day?date=' + d);
+      const channels = plain.channels.map((c) => c.key);
+      S.night.detail = Object.assign(S.night.detail, { channels: plain.channels });
+      buildDayCharts(S.night.detail);
+      const fromText = S.night.charts.map((u) => u.data.map((a) => Array.from(a)));
+      return { channels, equal: JSON.stringify(fromBinary) === JSON.stringify(fromText), charts: fromText.length };
+    }, DATE);
+    assert.ok(same.channels.includes('press_hi'), 'the plain answer still has every channel');
+    assert.ok(same.charts > 5);
+    assert.ok(same.equal, 'the charts from the binary answer differ from those of the Base64 answer');
+  }));
+
+  test('envelope: each column holds the full data\'s lowest and highest value, whole night and zoomed', () => withPage(browser, async (page) => {
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
+    await nightReady(page, DATE);
+    // Whole night: the flow chart has hundreds of samples per column.
+    const whole = await lines(page);
+    assert.ok(checkLines(whole, 'whole night') >= 1, 'no chart dense enough to be summed up by blocks');
+    // A third of the night, and its first forty minutes.
+    await page.evaluate(() => {
+      const [a, b] = S.night.full;
+      zoomAll(a + (b - a) / 3, a + (2 * (b - a)) / 3);
+    });
+    checkLines(await lines(page), 'a third');
+    await page.evaluate(() => zoomAll(S.night.full[0] - 600, S.night.full[0] + 1800));
+    checkLines(await lines(page), 'the first half hour');
+  }));
+
+  test('a zoom draws the curves of the charts in view; the others catch up before they show', () => withPage(browser, async (page) => {
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
+    await nightReady(page, DATE);
+    await page.evaluate(() => document.querySelector('#main .nchart[data-group="flow"]').scrollIntoView({ block: 'start' }));
+    await frames(page, 3);
+    await page.evaluate(() => zoomBy(0.5));
+    await frames(page, 2);
+    const state = await page.evaluate(() => {
+      const main = document.getElementById('main').getBoundingClientRect();
+      return S.night.charts.map((u) => {
+        const r = u.root.getBoundingClientRect();
+        return {
+          group: u.root.closest('.nchart').dataset.group,
+          far: r.top > main.bottom + 0.3 * main.height || r.bottom < main.top - 0.3 * main.height,
+          inView: r.bottom > main.top && r.top < main.bottom,
+          owed: !!u.curvesOwed,
+          range: [u.scales.x.min, u.scales.x.max],
+        };
+      });
+    });
+    const view = await page.evaluate(() => S.night.view);
+    for (const c of state) {
+      // Every chart knows the range; only those far from view owe their curves.
+      assert.ok(Math.abs(c.range[0] - view[0]) < 1e-3 && Math.abs(c.range[1] - view[1]) < 1e-3, c.group);
+      if (c.inView) assert.equal(c.owed, false, `${c.group} is in view`);
+    }
+    const far = state.filter((c) => c.far && c.group !== 'events');
+    assert.ok(far.length > 0, 'no chart far from view: the test needs a taller night');
+    for (const c of far) assert.equal(c.owed, true, `${c.group} drew its curves out of view`);
+
+    // Scrolled until the last chart is just under the visible part: it is
+    // drawn before it shows.
+    const last = far[far.length - 1].group;
+    const near = await page.evaluate(async (g) => {
+      const main = document.getElementById('main');
+      const el = document.querySelector(`#main .nchart[data-group="${g}"]`);
+      const box = main.getBoundingClientRect();
+      main.scrollTop += el.getBoundingClientRect().top - box.bottom - 40;
+      for (let i = 0; i < 3; i++) await new Promise((res) => requestAnimationFrame(() => res()));
+      const u = S.night.charts.find((c) => c.root.closest('.nchart').dataset.group === g);
+      return { owed: !!u.curvesOwed, below: el.getBoundingClientRect().top > box.bottom };
+    }, last);
+    assert.deepEqual(near, { owed: false, below: true });
+
+    // A jump from far away straight into view: drawn in the frame of the
+    // scroll, before the frame is painted.
+    const jump = await page.evaluate(async () => {
+      const main = document.getElementById('main');
+      main.scrollTop = 0;
+      const flow = document.querySelector('#main .nchart[data-group="flow"]');
+      main.scrollTop += flow.getBoundingClientRect().top - main.getBoundingClientRect().top;
+      for (let i = 0; i < 3; i++) await new Promise((res) => requestAnimationFrame(() => res()));
+      zoomBy(0.5);
+      const owedBefore = S.night.charts.filter((u) => u.curvesOwed).length;
+      const lastEl = [...document.querySelectorAll('#main .nchart')].pop();
+      main.scrollTop += lastEl.getBoundingClientRect().top - main.getBoundingClientRect().top;
+      const u = S.night.charts.find((c) => c.root.closest('.nchart') === lastEl);
+      await new Promise((res) => requestAnimationFrame(() => res()));
+      return { owedBefore, owedAtFrame: !!u.curvesOwed };
+    });
+    assert.ok(jump.owedBefore > 0, 'no chart owed its curves after the zoom');
+    assert.equal(jump.owedAtFrame, false, 'the chart scrolled into view was not drawn before its frame');
+  }));
+});
