@@ -65,8 +65,9 @@ export function keptCard(name, args) {
 
 // The program in a home of its own, with two helpers: api(path, options)
 // and open(source), which replaces the data source and waits for the load.
-export async function startProgram(args = []) {
-  const app = await startApp({ args, startTimeoutMs: 300000 });
+// `program` runs another build than this one (a benchmark's "before").
+export async function startProgram(args = [], program = undefined) {
+  const app = await startApp({ args, startTimeoutMs: 300000, ...(program ? { program } : {}) });
   app.api = async (p, opts) => {
     const r = await fetch(app.url + p.replace(/^\//, ''), opts);
     const body = await r.json();
