@@ -20,8 +20,10 @@
 //               configuration folder; beside the same `cat`
 //
 //   bench_server [-exe PATH]... [-rounds 3] [-requests 40] [-nights 1100]
-//                [-card DIR] [-only keepalive|nights|cold|warm]
-// -card keeps the three-year card in DIR (generated there when missing).
+//                [-card DIR] [-nightcard DIR] [-only keepalive|nights|cold|warm]
+// -card keeps the three-year card in DIR (generated there when missing);
+// -nightcard shows the nights of another card (a real one, the three-year
+// one) instead of the generated card of sixteen nights.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -312,7 +314,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   int requests = 40;
   int nights = 1100;
-  std::string cardDir, only;
+  std::string cardDir, nightCard, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "-exe") exes.push_back(argv[i + 1]);
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
     else if (k == "-requests") requests = std::atoi(argv[i + 1]);
     else if (k == "-nights") nights = std::atoi(argv[i + 1]);
     else if (k == "-card") cardDir = argv[i + 1];
+    else if (k == "-nightcard") nightCard = argv[i + 1];
     else if (k == "-only") only = argv[i + 1];
   }
   if (exes.empty()) exes.push_back(PLM_PELLUMOR_EXE);
@@ -351,8 +354,9 @@ int main(int argc, char** argv) {
 
   if (wants("nights")) {
     std::printf("nights: resident memory after 12 nights shown in turn\n");
-    const std::string card = work + "/weeks";
-    if (!generateCard(card, "airsense10", 16, "2025-01-06", 5, false)) return 1;
+    const std::string card = nightCard.empty() ? work + "/weeks" : nightCard;
+    if (nightCard.empty() && !generateCard(card, "airsense10", 16, "2025-01-06", 5, false))
+      return 1;
     for (int r = 0; r < rounds; r++) {
       for (const std::string& exe : exes) {
         Nights n = nightsInTurn(exe, card, work);
