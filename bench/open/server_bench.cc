@@ -15,10 +15,15 @@
 //               log says "opened", and its processor time then, beside
 //               `cat` of the files such an open reads whole (STR.edf and
 //               every night's PLD, SAD, SA2, EVE and CSL files)
+//   warm        the same card opened at start again, with the cache file
+//               that an earlier open of the same executable left in its
+//               configuration folder; beside the same `cat`
 //
 //   bench_server [-exe PATH]... [-rounds 3] [-requests 40] [-nights 1100]
-//                [-card DIR] [-only keepalive|nights|cold]
-// -card keeps the three-year card in DIR (generated there when missing).
+//                [-card DIR] [-nightcard DIR] [-only keepalive|nights|cold|warm]
+// -card keeps the three-year card in DIR (generated there when missing);
+// -nightcard shows the nights of another card (a real one, the three-year
+// one) instead of the generated card of sixteen nights.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -231,12 +236,15 @@ struct Cold {
   double wallMs = -1, cpuMs = -1;
 };
 
-Cold coldOpen(const std::string& exe, const std::string& card, const std::string& work) {
+// The program started on `card`, with the configuration folder `cfg`
+// emptied first (`fresh`: no cache) or as an earlier start left it.
+Cold openAtStart(const std::string& exe, const std::string& card, const std::string& cfg,
+                 bool fresh, const std::string& work) {
   Cold c;
-  const std::string cfg = work + "/cfg";
-  stdfs::remove_all(cfg);
+  if (fresh) stdfs::remove_all(cfg);
   stdfs::create_directories(cfg);
   const std::string logPath = work + "/server.log";
+  stdfs::remove(logPath);
   const auto t0 = Clock::now();
   const pid_t pid = startServer(exe, {"-data", card}, cfg, logPath);
   if (pid < 0) return c;
@@ -290,6 +298,15 @@ std::string mb(long kb) {
   return b;
 }
 
+// The machine's load average, as /proc/loadavg gives it: the figures are
+// read beside it.
+std::string loadAverage() {
+  const std::string t = readText("/proc/loadavg");
+  size_t end = 0;
+  for (int fields = 0; fields < 3 && end != std::string::npos; fields++) end = t.find(' ', end + 1);
+  return t.substr(0, end);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,7 +314,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   int requests = 40;
   int nights = 1100;
-  std::string cardDir, only;
+  std::string cardDir, nightCard, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "-exe") exes.push_back(argv[i + 1]);
@@ -305,10 +322,12 @@ int main(int argc, char** argv) {
     else if (k == "-requests") requests = std::atoi(argv[i + 1]);
     else if (k == "-nights") nights = std::atoi(argv[i + 1]);
     else if (k == "-card") cardDir = argv[i + 1];
+    else if (k == "-nightcard") nightCard = argv[i + 1];
     else if (k == "-only") only = argv[i + 1];
   }
   if (exes.empty()) exes.push_back(PLM_PELLUMOR_EXE);
   const std::string work = makeTempDir("plm-bench-server");
+  std::printf("load average at the start: %s\n", loadAverage().c_str());
   auto wants = [&](const char* part) { return only.empty() || only == part; };
 
   if (wants("keepalive")) {
@@ -335,8 +354,9 @@ int main(int argc, char** argv) {
 
   if (wants("nights")) {
     std::printf("nights: resident memory after 12 nights shown in turn\n");
-    const std::string card = work + "/weeks";
-    if (!generateCard(card, "airsense10", 16, "2025-01-06", 5, false)) return 1;
+    const std::string card = nightCard.empty() ? work + "/weeks" : nightCard;
+    if (nightCard.empty() && !generateCard(card, "airsense10", 16, "2025-01-06", 5, false))
+      return 1;
     for (int r = 0; r < rounds; r++) {
       for (const std::string& exe : exes) {
         Nights n = nightsInTurn(exe, card, work);
@@ -351,38 +371,57 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (wants("cold")) {
+  if (wants("cold") || wants("warm")) {
     std::string card = cardDir.empty() ? work + "/years" : cardDir;
     if (!stdfs::exists(card)) {
-      std::printf("cold: generating a card of %d nights in %s\n", nights, card.c_str());
+      std::printf("open: generating a card of %d nights in %s\n", nights, card.c_str());
       if (!generateCard(card, "airsense10", nights, "2022-01-01", 3, false)) return 1;
     }
     const std::vector<std::string> files = wholeReads(card);
-    std::printf("cold: %d nights, open at start without cache; cat of %zu files read whole\n",
+    std::printf("open: %d nights at start, cold (no cache) and warm (its cache present);"
+                " cat of %zu files read whole\n",
                 nights, files.size());
-    std::vector<std::vector<double>> wall(exes.size()), cpu(exes.size()), ratio(exes.size());
+    struct Runs {
+      std::vector<double> wall, cpu, ratio;
+    };
+    const bool cold = wants("cold"), warm = wants("warm");
+    std::vector<Runs> colds(exes.size()), warms(exes.size());
     std::vector<double> cats;
     catMs(files, work);  // into the page cache
+    // Each executable keeps the cache of its own format in a folder of its
+    // own, written by a first open.
+    auto warmCfg = [&](size_t e) { return work + "/cfg-warm-" + std::to_string(e); };
+    if (warm) {
+      for (size_t e = 0; e < exes.size(); e++) openAtStart(exes[e], card, warmCfg(e), true, work);
+    }
+    auto record = [](Runs& r, const Cold& c, double cat) {
+      if (c.wallMs < 0) return false;
+      r.wall.push_back(c.wallMs);
+      r.cpu.push_back(c.cpuMs);
+      r.ratio.push_back(c.wallMs / cat);
+      return true;
+    };
     for (int r = 0; r < rounds; r++) {
       const double cat = catMs(files, work);
       cats.push_back(cat);
       for (size_t e = 0; e < exes.size(); e++) {
-        Cold c = coldOpen(exes[e], card, work);
-        if (c.wallMs < 0) {
-          std::fprintf(stderr, "%s: no open\n", exes[e].c_str());
-          continue;
-        }
-        wall[e].push_back(c.wallMs);
-        cpu[e].push_back(c.cpuMs);
-        ratio[e].push_back(c.wallMs / cat);
+        if (cold && !record(colds[e], openAtStart(exes[e], card, work + "/cfg", true, work), cat))
+          std::fprintf(stderr, "%s: no cold open\n", exes[e].c_str());
+        if (warm && !record(warms[e], openAtStart(exes[e], card, warmCfg(e), false, work), cat))
+          std::fprintf(stderr, "%s: no warm open\n", exes[e].c_str());
       }
     }
-    std::printf("  cat %.0f ms (median)\n", median(cats));
+    std::printf("  cat %.0f ms (median of %d)\n", median(cats), rounds);
     for (size_t e = 0; e < exes.size(); e++) {
-      std::printf("  %-50s wall %6.0f ms  cpu %6.0f ms  wall/cat %5.1fx\n", exes[e].c_str(),
-                  median(wall[e]), median(cpu[e]), median(ratio[e]));
+      for (int k = 0; k < 2; k++) {
+        const Runs& x = k == 0 ? colds[e] : warms[e];
+        if (x.wall.empty()) continue;
+        std::printf("  %-50s %s wall %6.0f ms  cpu %6.0f ms  wall/cat %5.2fx\n", exes[e].c_str(),
+                    k == 0 ? "cold" : "warm", median(x.wall), median(x.cpu), median(x.ratio));
+      }
     }
   }
+  std::printf("load average at the end: %s\n", loadAverage().c_str());
   removeTree(work);
   return 0;
 }

@@ -19,7 +19,6 @@
 #include "core/appdirs.h"
 #include "core/atomic_file.h"
 #include "core/format.h"
-#include "core/json.h"
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/utf8.h"
@@ -72,6 +71,8 @@ bool plainChar(char c) {
          c == '-' || c == '_';
 }
 
+constexpr const char* kCacheExt = ".bin";
+
 std::string joinPath(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
@@ -115,22 +116,18 @@ void storeCache::putDay(const std::string& date, const std::string& sig,
                         std::shared_ptr<const DaySummary> sum) {
   if (!sum || !sum->detailErr.empty()) return;
   // Checked here, outside the lock, rather than at save time: one summary
-  // that cannot be encoded must not keep the whole file from being written.
-  bool encodable = false;
-  toJSONText(*sum, &encodable);
-  if (!encodable) return;
+  // that cannot be kept must not keep the whole file from being written.
+  if (!cacheCanKeep(*sum)) return;
   std::lock_guard<std::mutex> g(mu);
   Days[date] = dayEntry{sig, std::move(sum)};
   dirty = true;
 }
 
-bool storeCache::decode(std::string_view text) {
-  return readCacheText(text, kCacheVersion, Headers, Days);
+bool storeCache::decode(std::string_view bytes) {
+  return readCacheBytes(bytes, kCacheVersion, Headers, Days);
 }
 
-std::string storeCache::encode(std::string* problem) const {
-  return writeCacheText(Headers, Days, Ver, problem);
-}
+std::string storeCache::encode() const { return writeCacheBytes(Headers, Days, Ver); }
 
 void storeCache::save() {
   std::lock_guard<std::mutex> g(mu);
@@ -139,21 +136,23 @@ void storeCache::save() {
   if (!dirty || path_.empty()) return;
 
   const auto t0 = std::chrono::steady_clock::now();
-  std::string problem;
-  const std::string text = encode(&problem);
-  if (!problem.empty()) {
-    logf("cache: %v", problem);
-    return;
-  }
+  const std::string bytes = encode();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
   // A failed create shows up as the write's own error just below.
-  if (Status s = writeFileAtomic(path_, text); !s.ok()) {
+  if (Status s = writeFileAtomic(path_, bytes); !s.ok()) {
     logf("cache save: %v", s.err());
     return;
   }
   dirty = false;
-  logf("cache saved (%d KB) in %v", text.size() / 1024,
+  // The text cache of earlier versions beside it is of no more use; its
+  // removal may fail without harm, as nothing reads it.
+  std::filesystem::path old(path_);
+  if (old.extension() == kCacheExt) {
+    old.replace_extension(".json");
+    std::filesystem::remove(old, ec);
+  }
+  logf("cache saved (%d KB) in %v", bytes.size() / 1024,
        roundDuration(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1)));
 }
 
@@ -196,7 +195,7 @@ std::string cacheFileName(const std::string& serial) {
     safe += '_';
     rest.remove_prefix(std::max<size_t>(1, decodeUTF8(rest, 0)));
   }
-  return "cache-" + safe + ".json";
+  return "cache-" + safe + kCacheExt;
 }
 
 std::shared_ptr<storeCache> loadCache(const std::string& serial) {

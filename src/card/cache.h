@@ -5,7 +5,7 @@
 // the day's signature, daySig below, is unchanged).
 //
 // One cache belongs to one device serial number, so a card, its backup copy
-// and a .zip of it share one file: "cache-" + safe serial + ".json" in the
+// and a .zip of it share one file: "cache-" + safe serial + ".bin" in the
 // folder that the cache-folder hook (core/appdirs.h) names. Entries are
 // never removed; files and days that have left the card stay in the file.
 //
@@ -32,7 +32,9 @@ struct dayFiles;
 // The cache format's version. A file of another version is ignored as a
 // whole; the version also enters every day signature, so that a program
 // that computes days differently never reuses an older program's summaries.
-inline constexpr const char* kCacheVersion = "0.4.5-3";
+// Versions up to 0.4.5-3 were a JSON text ("cache-" + serial + ".json");
+// such a file is left unread and removed by the next save.
+inline constexpr const char* kCacheVersion = "0.4.5-4";
 
 // Header facts of one file.
 struct hdrEntry {
@@ -69,16 +71,16 @@ class storeCache {
   std::shared_ptr<const DaySummary> day(const std::string& date, const std::string& sig);
   // Sets the entry of `date`. A summary that met a read error (detailErr)
   // is not kept, so that the day is computed again next time; nor is one
-  // that cannot be written as JSON (a value that is not finite).
+  // holding a number that is not finite (it could not be sent either).
   void putDay(const std::string& date, const std::string& sig,
               std::shared_ptr<const DaySummary> sum);
 
   // Logs "cache: H of N headers and D of M days reused" and, when anything
   // was put since loading, writes the file: to its name with ".tmp"
   // appended, then renamed over it, so that the file is never seen
-  // half-written. Success logs "cache saved (K KB) in <time>", a failure
-  // "cache save: <error>" (or "cache: <error>" when encoding fails); a
-  // failure never reaches the caller.
+  // half-written. Success logs "cache saved (K KB) in <time>" and removes
+  // an older version's "cache-" + serial + ".json" beside it; a failure
+  // logs "cache save: <error>" and never reaches the caller.
   void save();
 
   // The cache file's path; empty for a cache without a file.
@@ -92,9 +94,9 @@ class storeCache {
  private:
   friend std::shared_ptr<storeCache> loadCache(const std::string& serial);
   // Replaces both tables by the content of a cache file; false (tables left
-  // alone) when the text is no cache file of this version.
-  bool decode(std::string_view text);
-  std::string encode(std::string* problem) const;
+  // alone) when the bytes are no cache file of this version.
+  bool decode(std::string_view bytes);
+  std::string encode() const;
 
   mutable std::mutex mu;
   std::string path_;
@@ -114,7 +116,7 @@ class storeCache {
 // gives an empty cache, silently.
 std::shared_ptr<storeCache> loadCache(const std::string& serial);
 
-// "cache-" + safe serial + ".json": every character other than an ASCII
+// "cache-" + safe serial + ".bin": every character other than an ASCII
 // letter, digit, "-" or "_" becomes one "_" (a multi-byte character one
 // "_", a byte that is not valid UTF-8 one "_"), so that no serial can name
 // a file outside the cache folder.

@@ -43,6 +43,9 @@ inline constexpr const char* kCheckNoEvents = "noEvents";
 // that every view and text applies this one rule.
 inline constexpr double kMinUseSecs = 300;
 
+// Every field but detailErr is kept by the cache: a new field gets its line
+// in the cache's field list (cacheFields in card/cache_read.cc) as well as
+// in toJSON, and the cache version (card/cache.h) a new step.
 struct DaySummary {
   std::string Date;    // "date", therapy day "YYYY-MM-DD"
   int Sessions = 0;    // "sessions"; 0 when only STR.edf knows the day

@@ -228,22 +228,24 @@ TEST(SummaryJSON, AlwaysWrittenAndOmittedKeys) {
   // and reader, to the same summary, private field aside.
   std::map<std::string, hdrEntry> noHeaders, headers;
   std::map<std::string, dayEntry> days;
-  std::string problem;
-  const std::string file = writeCacheText(
+  const std::string file = writeCacheBytes(
       noHeaders, {{"2024-03-01", dayEntry{"sig", std::make_shared<const DaySummary>(s)}}},
-      kCacheVersion, &problem);
-  ASSERT_FALSE(file.empty()) << problem;
-  ASSERT_TRUE(readCacheText(file, kCacheVersion, headers, days));
+      kCacheVersion);
+  ASSERT_TRUE(readCacheBytes(file, kCacheVersion, headers, days));
   ASSERT_TRUE(days.contains("2024-03-01") && days.at("2024-03-01").Sum);
   const DaySummary& back = *days.at("2024-03-01").Sum;
   EXPECT_EQ(json(back), json(s));
   EXPECT_EQ(back.detailErr, "");
-  // A summary with a known key of the wrong type, or one that is no
-  // object, is no summary.
-  const std::string ver = std::string(R"(,"ver":")") + kCacheVersion + R"("})";
-  EXPECT_FALSE(readCacheText(R"({"days":{"d":{"sum":{"hours":"7"}}})" + ver, kCacheVersion,
-                             headers, days));
-  EXPECT_FALSE(readCacheText(R"({"days":{"d":{"sum":[1]}})" + ver, kCacheVersion, headers, days));
+  // A summary that holds a number the page could not be sent is not kept,
+  // and a file holding one (made by hand) is no cache file.
+  DaySummary inf = s;
+  inf.CSRMin = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(cacheCanKeep(inf));
+  EXPECT_TRUE(cacheCanKeep(s));
+  const std::string bad = writeCacheBytes(
+      noHeaders, {{"2024-03-01", dayEntry{"sig", std::make_shared<const DaySummary>(inf)}}},
+      kCacheVersion);
+  EXPECT_FALSE(readCacheBytes(bad, kCacheVersion, headers, days));
 }
 
 TEST(DetailJSON, Shapes) {

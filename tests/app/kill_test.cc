@@ -12,9 +12,12 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
+#include "card/cache.h"
+#include "card/cache_read.h"
 #include "gencard.h"
 #include "support/http_client.h"
 #include "support/process.h"
@@ -232,8 +235,10 @@ TEST_F(KillTest, EveryWrittenFileIsWholeAfterAKill) {
     std::error_code ignored;  // no cache folder before the first open ends
     for (const auto& e : fs::directory_iterator(dataDir() + "/cache", ignored)) {
       if (e.path().extension() == ".tmp") continue;
-      EXPECT_FALSE(json::parse(readFile(e.path().string()), nullptr, false).is_discarded())
-          << e.path();
+      std::map<std::string, hdrEntry> headers;
+      std::map<std::string, dayEntry> days;
+      EXPECT_TRUE(readCacheBytes(readFile(e.path().string()), kCacheVersion, headers, days))
+          << e.path() << " is no whole cache file";
     }
     const std::string last = dataDir() + "/profiles/" + id + "/last.txt";
     if (fs::exists(last)) {

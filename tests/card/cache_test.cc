@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "card/cache_read.h"
 #include "card/day_summary.h"
 #include "card/open.h"
 #include "card_fixture.h"
@@ -113,15 +115,15 @@ TEST(CacheFileName, OnlyPlainCharactersSurvive) {
     const char* serial;
     const char* name;
   } cases[] = {
-      {"22201559950", "cache-22201559950.json"},
-      {"SN 22/161", "cache-SN_22_161.json"},
-      {"ab-CD_9", "cache-ab-CD_9.json"},
-      {"\xc3\x84" "1", "cache-_1.json"},             // one letter of two bytes: one "_"
-      {"\xf0\x9f\x98\x80x", "cache-_x.json"},        // four bytes: one "_"
-      {"\xff\xfe", "cache-__.json"},                 // no UTF-8: one "_" per byte
-      {"../../x", "cache-______x.json"},
-      {"..\\C:\\x", "cache-___C__x.json"},
-      {".", "cache-_.json"},
+      {"22201559950", "cache-22201559950.bin"},
+      {"SN 22/161", "cache-SN_22_161.bin"},
+      {"ab-CD_9", "cache-ab-CD_9.bin"},
+      {"\xc3\x84" "1", "cache-_1.bin"},             // one letter of two bytes: one "_"
+      {"\xf0\x9f\x98\x80x", "cache-_x.bin"},        // four bytes: one "_"
+      {"\xff\xfe", "cache-__.bin"},                 // no UTF-8: one "_" per byte
+      {"../../x", "cache-______x.bin"},
+      {"..\\C:\\x", "cache-___C__x.bin"},
+      {".", "cache-_.bin"},
   };
   for (const auto& c : cases) EXPECT_EQ(cacheFileName(c.serial), c.name) << c.serial;
 }
@@ -147,13 +149,13 @@ TEST_F(CacheTest, SerialCannotLeaveTheFolder) {
       files.push_back(fs::relative(e.path(), tmp_.path()).string());
     }
   }
-  EXPECT_EQ(files, std::vector<std::string>{"data/cache/cache-_________escaped.json"});
+  EXPECT_EQ(files, std::vector<std::string>{"data/cache/cache-_________escaped.bin"});
 }
 
 TEST_F(CacheTest, RoundTrip) {
   auto c = loadCache("SN 22/161");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->path(), folder_ + "/cache-SN_22_161.json");
+  EXPECT_EQ(c->path(), folder_ + "/cache-SN_22_161.bin");
   EXPECT_EQ(c->headerCount(), 0u);
   c->putHeader("DATALOG/20240301/20240301_220000_PLD.edf", 4096, 1709330400123456789,
                1709330400000, 3600.5);
@@ -167,17 +169,10 @@ TEST_F(CacheTest, RoundTrip) {
   c->save();
   EXPECT_EQ(cacheLines().size(), 2u);
 
-  const std::string text = test::readFile(cacheFile("SN 22/161"));
-  EXPECT_EQ(text.rfind("{\"days\":{\"2024-03-01\":{\"sig\":\"sig-a\",\"sum\":{\"date\":", 0), 0u)
-      << text;
-  EXPECT_NE(text.find("\"headers\":{\"DATALOG/20240301/20240301_220000_PLD.edf\":"
-                      "{\"z\":4096,\"m\":1709330400123456789,\"s\":1709330400000,"
-                      "\"d\":3600.5}}"),
-            std::string::npos)
-      << text;
-  const std::string tail = "}},\"ver\":\"0.4.5-3\"}";
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
-  EXPECT_EQ(text.find('\n'), std::string::npos);
+  // The binary form, its version first after the mark.
+  const std::string bytes = test::readFile(cacheFile("SN 22/161"));
+  EXPECT_EQ(bytes.rfind(std::string("PLMCACHE\x07\0\0\0", 12) + "0.4.5-4", 0), 0u);
+  EXPECT_NE(bytes.find("DATALOG/20240301/20240301_220000_PLD.edf"), std::string::npos);
 
   auto again = loadCache("SN 22/161");
   ASSERT_NE(again, nullptr);
@@ -216,8 +211,8 @@ TEST_F(CacheTest, HeaderNeedsSameSizeAndTime) {
 }
 
 // What the file can never hold is never kept: a summary that met a read
-// error, and values that JSON cannot carry (they would keep the whole file
-// from being written).
+// error, and numbers that are not finite (the page could not be sent them,
+// and they would keep the whole file from being written).
 TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
   auto c = loadCache("1");
   auto withErr = sampleSummary("2024-03-01");
@@ -235,64 +230,79 @@ TEST_F(CacheTest, KeepsOnlyWhatCanBeStored) {
   EXPECT_NE(again->day("2024-03-03", "s"), nullptr);
 }
 
-// A damaged or outdated file is ignored as a whole, and the next save
-// replaces it by a good one.
+// The 8 bytes of a real number as the file holds them.
+std::string bitsOf(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  std::string out;
+  for (int i = 0; i < 8; i++) out += static_cast<char>((u >> (8 * i)) & 0xff);
+  return out;
+}
+
+// A file the cache wrote, with `from` replaced by `to` and the digest made
+// true again: the reader has to refuse it for what it holds.
+std::string resealed(std::string bytes, std::string_view from, std::string_view to) {
+  bytes.resize(bytes.size() - 8);
+  const size_t at = bytes.find(from);
+  EXPECT_NE(at, std::string::npos) << "pattern not in the file";
+  if (at != std::string::npos) bytes.replace(at, from.size(), to);
+  return sealCacheBytes(std::move(bytes));
+}
+
+// A damaged, cut, foreign or outdated file is ignored as a whole, and the
+// next save replaces it by a good one.
 TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
-  const std::string good =
-      R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
-      R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})";
+  std::string good;
+  {
+    auto c = loadCache("7");
+    c->putHeader("p", 10, 1, 2, 3600.5);
+    auto sum = sampleSummary("2024-03-01");
+    sum->Hours = 7.125;
+    c->putDay("2024-03-01", "s1", sum);
+    c->save();
+    good = test::readFile(cacheFile("7"));
+  }
+  using namespace std::string_literals;
+  // The end of the one summary (its short-only flag, 0) and the table of
+  // headers after it (one entry, its path "p").
+  const std::string flagAndHeaders = "\0\1\0\0\0\1\0\0\0p"s;
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x10;
   const struct {
     const char* what;
-    std::string text;
+    std::string bytes;
   } cases[] = {
-      {"not JSON", "{not json"},
+      {"an older version's text",
+       R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":1}}},)"
+       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3600.5}},"ver":"0.4.5-3"})"},
       {"empty", ""},
+      {"the mark alone", "PLMCACHE"},
       {"cut short", good.substr(0, good.size() / 2)},
-      {"a list", "[]"},
-      {"older version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5"})"},
-      // The version before "statSrc" was kept as {} for a record without
-      // statistics: its summaries would answer without it.
-      {"version 0.4.5-1", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-1"})"},
-      // The version whose checks were sentences in one language (the page
-      // could neither translate nor count them) and which had no
-      // "shortOnly" (its days of short sessions would count as nights with
-      // use).
-      {"version 0.4.5-2", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-2"})"},
-      {"no version", R"({"headers":{"p":{"z":10,"m":1,"s":2,"d":3}}})"},
-      {"header of the wrong type",
-       R"({"headers":{"p":{"z":"10","m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
-      {"fractional size", R"({"headers":{"p":{"z":10.5,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
-      // One bad day discards the good header beside it too.
-      {"bad summary",
-       R"({"days":{"d":{"sig":"s","sum":{"hours":"x"}}},)"
-       R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})"},
-      {"invalid UTF-8", "{\"headers\":{\"p\xff\":{\"z\":10}},\"ver\":\"0.4.5-3\"}"},
-      {"counts as a list", R"({"days":{"d":{"sum":{"counts":[1]}}},"ver":"0.4.5-3"})"},
-      {"a count that is no integer", R"({"days":{"d":{"sum":{"counts":{"OA":1.5}}}},"ver":"0.4.5-3"})"},
-      {"a statistic of the wrong type",
-       R"({"days":{"d":{"sum":{"stats":{"leak":{"med":"1"}}}}},"ver":"0.4.5-3"})"},
-      {"a statistic that is no object", R"({"days":{"d":{"sum":{"stats":{"leak":3}}}},"ver":"0.4.5-3"})"},
-      {"a check that is a text", R"({"days":{"d":{"sum":{"checks":[{},"a"]}}},"ver":"0.4.5-3"})"},
-      {"a check's kind that is no text",
-       R"({"days":{"d":{"sum":{"checks":[{"k":1}]}}},"ver":"0.4.5-3"})"},
-      {"a check's value that is no number",
-       R"({"days":{"d":{"sum":{"checks":[{"k":"usage","device":"1.5"}]}}},"ver":"0.4.5-3"})"},
-      {"a short-only mark that is no boolean", R"({"days":{"d":{"sum":{"shortOnly":1}}},"ver":"0.4.5-3"})"},
-      {"a null date", R"({"days":{"d":{"sum":{"date":null}}},"ver":"0.4.5-3"})"},
-      {"a signature that is a number", R"({"days":{"d":{"sig":5}},"ver":"0.4.5-3"})"},
-      {"a day that is no object", R"({"days":{"d":null},"ver":"0.4.5-3"})"},
-      {"a size beyond 64 bits", R"({"headers":{"p":{"z":18446744073709551615}},"ver":"0.4.5-3"})"},
-      {"version as an object", R"({"ver":{"v":"0.4.5-3"}})"},
+      {"cut before its digest", good.substr(0, good.size() - 8)},
+      {"one bit changed", flipped},
+      {"bytes after the digest", good + "x"},
+      {"another version", resealed(good, "0.4.5-4", "0.4.5-3")},
+      {"bytes left over before the digest", resealed(good, flagAndHeaders, flagAndHeaders + "x")},
+      {"a summary's number that is not finite",
+       resealed(good, bitsOf(7.125), bitsOf(std::numeric_limits<double>::quiet_NaN()))},
+      {"a header's duration that is infinite",
+       resealed(good, bitsOf(3600.5), bitsOf(std::numeric_limits<double>::infinity()))},
+      {"a flag other than 0 or 1", resealed(good, flagAndHeaders, "\2" + flagAndHeaders.substr(1))},
+      {"a count beyond the bytes",
+       resealed(good, flagAndHeaders, "\0\xff\xff\xff\x7f\1\0\0\0p"s)},
+      {"a table that ends early", resealed(good, flagAndHeaders, "\0\2\0\0\0\1\0\0\0p"s)},
+      {"a length beyond the bytes",
+       resealed(good, flagAndHeaders, "\0\1\0\0\0\xff\xff\xff\x0fp"s)},
   };
   {
-    test::writeFile(cacheFile("7"), good);
     auto c = loadCache("7");
     EXPECT_TRUE(c->header("p", 10, 1).has_value());
-    EXPECT_NE(c->day("2024-03-01", "s1"), nullptr);
+    ASSERT_NE(c->day("2024-03-01", "s1"), nullptr);
+    EXPECT_EQ(c->day("2024-03-01", "s1")->Hours, 7.125);
   }
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    test::writeFile(cacheFile("7"), k.text);
+    test::writeFile(cacheFile("7"), k.bytes);
     auto c = loadCache("7");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->headerCount(), 0u);
@@ -300,7 +310,7 @@ TEST_F(CacheTest, BadFileIsIgnoredAndReplaced) {
     EXPECT_FALSE(c->header("p", 10, 1).has_value());
     // Nothing put: the file is left as it is.
     c->save();
-    EXPECT_EQ(test::readFile(cacheFile("7")), k.text);
+    EXPECT_EQ(test::readFile(cacheFile("7")), k.bytes);
     // Something put: rewritten whole, in the current version.
     c = loadCache("7");
     c->putHeader("q", 20, 2, 3, 4);
@@ -335,35 +345,22 @@ TEST_F(CacheTest, StatSrcAbsentAndEmptyStayApart) {
   EXPECT_NE(toJSONText(*e).find(R"("statSrc":{})"), std::string::npos);
 }
 
-// What a later version of the program might add is skipped wherever it
-// stands, whatever it holds; null stands for an absent table.
-TEST_F(CacheTest, UnknownKeysAndNullTablesAreAccepted) {
-  test::writeFile(
-      cacheFile("8"),
-      R"({"extra":{"a":[1,{"b":[]}]},"days":{"2024-03-01":{"new":[{"x":null}],"sig":"s1",)"
-      R"("sum":{"date":"2024-03-01","sessions":2,"hours":7.5,"future":{"k":[[],{}]},)"
-      R"("counts":{"OA":3,"H":1},"ahi":0.53,"idx":null,"stats":{"leak":{"med":1.5,"p95":9,)"
-      R"("max":20,"min":0,"mean":2.25,"n":100,"q":[1]}},"str":{"x":1},"statSrc":{"leak":"curve"},)"
-      R"("curveStats":null,"checks":[{"k":"usage","sessions":0.567,"device":1.533,"why":[{}]},)"
-      R"({"k":"noEvents","deviceAhi":0.6,"sessions":2}],"firstOn":1709330400,"lastOff":1709360400}},)"
-      R"("2024-03-02":{"sig":null,"sum":null}},"headers":{"p":{"z":10,"m":null,"s":2,"d":null,)"
-      R"("w":{}}},"list":[[{}]],"ver":"0.4.5-3"})");
+// The text cache of earlier versions ("cache-<serial>.json") is never read:
+// its entries are not found, and the first save removes it.
+TEST_F(CacheTest, OldTextCacheIsLeftUnreadAndRemoved) {
+  const std::string old = folder_ + "/cache-8.json";
+  test::writeFile(old,
+                  R"({"days":{"2024-03-01":{"sig":"s1","sum":{"date":"2024-03-01","sessions":2}}},)"
+                  R"("headers":{"p":{"z":10,"m":1,"s":2,"d":3}},"ver":"0.4.5-3"})");
   auto c = loadCache("8");
-  ASSERT_EQ(c->dayCount(), 2u);
-  ASSERT_EQ(c->headerCount(), 1u);
-  auto h = c->header("p", 10, 0);
-  ASSERT_TRUE(h.has_value());
-  EXPECT_EQ(h->Start, 2);
-  EXPECT_EQ(h->Dur, 0);
-  auto d = c->day("2024-03-01", "s1");
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(toJSONText(*d),
-            R"({"date":"2024-03-01","sessions":2,"hours":7.5,"counts":{"H":1,"OA":3},"ahi":0.53,)"
-            R"("idx":{},"stats":{"leak":{"med":1.5,"p95":9,"max":20,"min":0,"mean":2.25,"n":100}},)"
-            R"("csrMin":0,"source":"","str":{"x":1},"firstOn":1709330400,"lastOff":1709360400,)"
-            R"("statSrc":{"leak":"curve"},"checks":[{"k":"usage","sessions":0.567,"device":1.533},)"
-            R"({"k":"noEvents","deviceAhi":0.6}]})");
-  EXPECT_EQ(c->day("2024-03-02", ""), nullptr);  // no summary kept for it
+  EXPECT_EQ(c->dayCount(), 0u);
+  EXPECT_FALSE(c->header("p", 10, 1).has_value());
+  c->save();  // nothing put, nothing written: the old file stays
+  EXPECT_TRUE(fs::exists(old));
+  c->putHeader("p", 10, 1, 2, 3);
+  c->save();
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(loadCache("8")->header("p", 10, 1).has_value());
 }
 
 // The file is written under its name with ".tmp" appended and renamed: a
@@ -437,7 +434,7 @@ TEST(DaySig, Text) {
         {"wide", 123456}, {"wider", 1234567.5}, {"tiny", 0.0001}, {"tinier", 0.00001},
         {"neg", -2.5}, {"zero", 0}, {"huge", 1e21}}}};
   EXPECT_EQ(daySigText(s, "2024-03-01", &f),
-            "0.4.5-3|2024-03-01|"
+            "0.4.5-4|2024-03-01|"
             "1709330400-1709335800;"
             "DATALOG/20240301/20240301_220000_BRP.edf:2000@5;"
             "DATALOG/20240301/20240301_220000_PLD.edf:100@1709330400000000001;"
@@ -449,10 +446,10 @@ TEST(DaySig, Text) {
   EXPECT_EQ(daySig(s, "2024-03-01", &f).size(), 40u);
 
   // A day without sessions and without STR.edf values.
-  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-3|2024-03-05|");
+  EXPECT_EQ(daySigText(s, "2024-03-05", nullptr), "0.4.5-4|2024-03-05|");
   EXPECT_NE(daySig(s, "2024-03-01", nullptr), daySig(s, "2024-03-01", &f));
   Store empty;
-  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "e1c40ecf32f79cc1d8432a7487622546b14b0f43");
+  EXPECT_EQ(daySig(empty, "2024-03-01", nullptr), "3221f4335b4b8a8100a2740652b102a48ea3081a");
 }
 
 // ---- the cache inside OpenStore --------------------------------------------
