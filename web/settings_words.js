@@ -140,8 +140,14 @@
   };
   for (const [prefix, mode] of Object.entries(MODE_PREFIX)) LINES['p.' + prefix] = mode;
   const FROM = W('ab', 'from', 'از');
-  // The list comma of the language.
-  const sep = () => (S.lang === 'fa' ? '، ' : ', ');
+  // The parts of a line joined by the language's list comma. In Persian
+  // each part is isolated right to left: a part that begins with a Latin
+  // word ("EPAP 13 cmH₂O") would otherwise run into the one before it and
+  // come out in the wrong order.
+  function list(parts) {
+    if (S.lang !== 'fa') return parts.join(', ');
+    return parts.map((p) => '\u2067' + p + '\u2069').join('، ');
+  }
 
   // The codes were read off the AirSense 10 and AirCurve 10. The AirSense 11
   // numbers its settings its own way (its cards store codes such as 2 and 3
@@ -213,7 +219,7 @@
       done.add(key);
       parts.push(part(key, str[key]));
     }
-    return parts.join(sep());
+    return list(parts);
   }
 
   // A line of switches and values: a switch that is on goes without
@@ -237,14 +243,14 @@
         rest.push(part(key, str[key]));
       }
     }
-    let tail = rest.join(sep());
-    if (extra) tail = tail ? `${tail} ${extra}` : extra;
+    let tail = list(rest);
+    if (extra) tail = tail ? `${tail} ${S.lang === 'fa' ? '\u2067' + extra + '\u2069' : extra}` : extra;
     const shown = switches.filter((s) => !s.on).map((s) => s.text);
     if (!shown.length && !tail) return switches.map((s) => s.text).slice(-1).join('');
     if (!shown.length) return tail;
-    const head = shown.join(sep());
+    const head = list(shown);
     if (!tail) return head;
-    return off ? `${head} (${tail})` : `${head}${sep()}${tail}`;
+    return off ? `${head} (${tail})` : list([head, tail]);
   }
 
   const isSettingKey = (key) => key === 'Mode' || key.startsWith('S.') || key === 'Humidifier' || key === 'HeatedTube';

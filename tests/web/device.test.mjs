@@ -10,7 +10,7 @@ import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPag
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const plain = (s) => String(s).replace(/[\u2066\u2069]/g, '').trim();
+const plain = (s) => String(s).replace(/[\u2066-\u2069]/g, '').trim();
 
 // What the card's identification file says, read here on its own: the
 // "#KEY value" lines of Identification.tgt, else three keys of

@@ -141,10 +141,11 @@ describe('settings in words', () => {
       .map(([k, v]) => `${k} = ${v}`).sort();
     assert.deepEqual(raw, want);
 
-    // Persian: its own list comma, numbers kept left to right.
+    // Persian: its own list comma, each part isolated right to left,
+    // numbers kept left to right.
     use('fa');
     const fa = w.settingRows(day).find((r) => r.keys[0][0] === 'S.EPR.EPREnable');
-    assert.equal(fa.text, 'تمام وقت، سطح \u20663 cmH₂O\u2069');
+    assert.equal(fa.text, '\u2067تمام وقت\u2069، \u2067سطح \u20663 cmH₂O\u2069\u2069');
 
     // EPR switched off, and an unknown code inside a combined line.
     use('de');
