@@ -12,6 +12,8 @@
   const W = (de, en, fa) => ({ de, en, fa });
   const say = (w) => (w ? w[S.lang] || w.de : '');
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
+  // Keys come from the card: "constructor" must not find Object's own.
+  const has = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
 
   // The groups, in the order the lines are shown; keys the table does not
   // know come last, in a group of their own.
@@ -129,6 +131,8 @@
     }
   }
 
+  const specOf = (key) => (has(KEYS, key) ? KEYS[key] : null);
+
   // The labels of the combined lines.
   const LINES = {
     epr: W('EPR', 'EPR', 'EPR'),
@@ -174,10 +178,10 @@
   // One value: { text, known } — known is false for a code the table
   // does not know.
   function valueOf(key, v) {
-    const spec = KEYS[key];
+    const spec = specOf(key);
     if (!spec) return { text: withUnit(settingValue(v), strUnit(key)), known: false, raw: true };
     if (spec.codes) {
-      const word = codesKnown() && num(v) && Object.prototype.hasOwnProperty.call(spec.codes, v) ? spec.codes[v] : null;
+      const word = codesKnown() && num(v) && has(spec.codes, v) ? spec.codes[v] : null;
       if (word) return { text: say(word), known: true, code: v };
       return { text: withUnit(settingValue(v), strUnit(key)), known: false };
     }
@@ -186,7 +190,7 @@
 
   // A value inside a combined line.
   function part(key, v) {
-    const spec = KEYS[key];
+    const spec = specOf(key);
     const val = valueOf(key, v);
     const sub = spec.sub === undefined ? spec.name : spec.sub;
     if (val.number || spec.subAlways || !val.known) return sub ? `${say(sub)} ${bdNum(val, spec)}` : bdNum(val, spec);
@@ -201,7 +205,7 @@
     const done = new Set();
     for (const key of keys) {
       if (done.has(key) || key === skip) continue;
-      const spec = KEYS[key];
+      const spec = specOf(key);
       if (spec.range) {
         const prefix = key.split('.')[1];
         const base = spec.suffix.replace(/^M(in|ax)/, '');
@@ -230,7 +234,7 @@
     const rest = [];
     let off = false;
     for (const key of keys) {
-      const spec = KEYS[key];
+      const spec = specOf(key);
       const val = valueOf(key, str[key]);
       if (spec.role === 'switch') {
         if (val.known && val.code === 1 && spec.codes[1] && (spec.codes === ON_OFF || spec.codes === ATTACHED)) {
@@ -263,14 +267,14 @@
     const str = (summary && summary.str && typeof summary.str === 'object') ? summary.str : {};
     const keys = Object.keys(str).filter((k) => isSettingKey(k) && num(str[k]));
     const rows = [];
-    const ramp = RAMP_PREFIX[summary && summary.mode];
+    const ramp = summary && has(RAMP_PREFIX, summary.mode) ? RAMP_PREFIX[summary.mode] : null;
     const rampStart = ramp && keys.includes(`S.${ramp}.StartPress`) ? `S.${ramp}.StartPress` : null;
     const order = Object.keys(KEYS);
     const byLine = new Map();
     const unknown = [];
     for (const key of keys) {
       if (key === 'Mode') continue;
-      const spec = KEYS[key];
+      const spec = specOf(key);
       if (!spec) {
         unknown.push(key);
         continue;
@@ -300,16 +304,16 @@
       } else if (id === 'ramp') {
         const own = ks.filter((k) => k !== rampStart);
         const from = rampStart ? `${say(FROM)} ${bd(valueOf(rampStart, str[rampStart]).text)}` : '';
-        text = own.length ? switchLine(own, str, from) : `${say(KEYS[rampStart].name)} ${bd(valueOf(rampStart, str[rampStart]).text)}`;
+        text = own.length ? switchLine(own, str, from) : `${say(specOf(rampStart).name)} ${bd(valueOf(rampStart, str[rampStart]).text)}`;
         group = 'comfort';
-      } else if (LINES[id]) {
+      } else if (has(LINES, id)) {
         text = switchLine(ks, str);
-        group = KEYS[ks[0]].group;
+        group = specOf(ks[0]).group;
       } else {
-        text = valueOf(id, str[id]).known && KEYS[id].codes ? valueOf(id, str[id]).text : bd(valueOf(id, str[id]).text);
-        group = KEYS[id].group;
+        text = valueOf(id, str[id]).known && specOf(id).codes ? valueOf(id, str[id]).text : bd(valueOf(id, str[id]).text);
+        group = specOf(id).group;
       }
-      const label = LINES[id] ? say(LINES[id]) : say(KEYS[id].name);
+      const label = has(LINES, id) ? say(LINES[id]) : say(specOf(id).name);
       if (id === 'ramp' && rampStart) ks.push(rampStart);
       rows.push({ group, label, text, keys: [...new Set(ks)].map((k) => [k, str[k]]) });
     }
@@ -348,7 +352,7 @@
       const m = (v) => modes.get(v) || bd(settingValue(v));
       return { name: t('mode'), old: m(c.old), new: m(c.new), raw };
     }
-    const spec = KEYS[key];
+    const spec = specOf(key);
     const v = (x) => {
       const val = valueOf(key, x);
       return spec && spec.codes && val.known ? val.text : bd(val.text);

@@ -323,6 +323,13 @@ describe('device and help views', () => {
     assert.deepEqual(r.warnings, ['DATALOG/20250101/x_BRP.edf: truncated record',
       'day 2025-03-04 could not be decoded (malformed file)']);
     assert.equal(r.days, '5 (4 mit Detaildaten)');
+    // The headings of the card and the table explain them.
+    for (const [sel, title] of [['.settings h3', 'Geräteeinstellungen'], ['.devchanges h3', 'Einstellungsänderungen']]) {
+      await page.click(sel);
+      await page.waitForSelector('#xpl:not([hidden])');
+      assert.equal(await page.locator('#xpl h4').innerText(), title);
+      await page.keyboard.press('Escape');
+    }
 
     holder.days = [
       { date: '2025-03-02', source: 'detail', sessions: 1 },

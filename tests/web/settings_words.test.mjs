@@ -153,6 +153,8 @@ describe('settings in words', () => {
       [['comfort', 'EPR', 'aus (nur Rampe, Stufe 2 cmH₂O)']]);
     assert.deepEqual(lines({ str: { 'S.EPR.EPREnable': 1, 'S.EPR.EPRType': 5, 'S.EPR.Level': 2 } }),
       [['comfort', 'EPR', 'Art 5, Stufe 2 cmH₂O']]);
+    assert.deepEqual(lines({ mode: 'constructor', str: { Mode: 4, 'S.__proto__': 1 } }),
+      [['pressure', 'Modus', 'constructor'], ['other', 'S.__proto__', '1']]);
     // Nothing to show.
     assert.deepEqual(own(w.settingRows({ str: { AHI: 2 } })), []);
     assert.deepEqual(own(w.settingRows(null)), []);
@@ -170,6 +172,8 @@ describe('settings in words', () => {
       // A mode no day names stays its number.
       [{ name: 'Mode', old: 1, new: 5 }, 'Mode: AutoSet → 5'],
       [{ name: 'S.Odd', old: 1, new: 2 }, 'S.Odd: 1 → 2'],
+      // Names of the object machinery are keys like any other.
+      [{ name: 'toString', old: 1, new: 2 }, 'toString: 1 → 2'],
     ];
     for (const [c, want] of cases) assert.equal(plain(w.settingChangeText({ date: '2025-01-02', ...c }, days)), want);
     use('de');
