@@ -131,7 +131,7 @@
     }
   }
 
-  const specOf = (key) => (has(KEYS, key) ? KEYS[key] : null);
+  const entryOf = (key) => (has(KEYS, key) ? KEYS[key] : null);
 
   // The labels of the combined lines.
   const LINES = {
@@ -178,26 +178,26 @@
   // One value: { text, known } — known is false for a code the table
   // does not know.
   function valueOf(key, v) {
-    const spec = specOf(key);
-    if (!spec) return { text: withUnit(settingValue(v), strUnit(key)), known: false, raw: true };
-    if (spec.codes) {
-      const word = codesKnown() && num(v) && has(spec.codes, v) ? spec.codes[v] : null;
+    const entry = entryOf(key);
+    if (!entry) return { text: withUnit(settingValue(v), strUnit(key)), known: false, raw: true };
+    if (entry.codes) {
+      const word = codesKnown() && num(v) && has(entry.codes, v) ? entry.codes[v] : null;
       if (word) return { text: say(word), known: true, code: v };
       return { text: withUnit(settingValue(v), strUnit(key)), known: false };
     }
-    return { text: withUnit(settingValue(v), spec.unit || strUnit(key)), known: true, number: true };
+    return { text: withUnit(settingValue(v), entry.unit || strUnit(key)), known: true, number: true };
   }
 
   // A value inside a combined line.
   function part(key, v) {
-    const spec = specOf(key);
+    const entry = entryOf(key);
     const val = valueOf(key, v);
-    const sub = spec.sub === undefined ? spec.name : spec.sub;
-    if (val.number || spec.subAlways || !val.known) return sub ? `${say(sub)} ${bdNum(val, spec)}` : bdNum(val, spec);
+    const sub = entry.sub === undefined ? entry.name : entry.sub;
+    if (val.number || entry.subAlways || !val.known) return sub ? `${say(sub)} ${bdNum(val, entry)}` : bdNum(val, entry);
     return val.text;
   }
   // Numbers with their units stay left to right inside Persian text.
-  const bdNum = (val, spec) => (val.number || !val.known || !spec.codes ? bd(val.text) : val.text);
+  const bdNum = (val, entry) => (val.number || !val.known || !entry.codes ? bd(val.text) : val.text);
 
   // The pressures of one mode: ranges where both ends are stored.
   function pressureLine(keys, str, skip) {
@@ -205,16 +205,16 @@
     const done = new Set();
     for (const key of keys) {
       if (done.has(key) || key === skip) continue;
-      const spec = specOf(key);
-      if (spec.range) {
+      const entry = entryOf(key);
+      if (entry.range) {
         const prefix = key.split('.')[1];
-        const base = spec.suffix.replace(/^M(in|ax)/, '');
+        const base = entry.suffix.replace(/^M(in|ax)/, '');
         const lo = `S.${prefix}.Min${base}`;
         const hi = `S.${prefix}.Max${base}`;
         if (keys.includes(lo) && keys.includes(hi)) {
           done.add(lo);
           done.add(hi);
-          const w = RANGE_WORD[spec.range];
+          const w = RANGE_WORD[entry.range];
           const span = bd(`${settingValue(str[lo])}–${settingValue(str[hi])} ${CMH2O}`);
           parts.push(w ? `${say(w)} ${span}` : span);
           continue;
@@ -234,10 +234,10 @@
     const rest = [];
     let off = false;
     for (const key of keys) {
-      const spec = specOf(key);
+      const entry = entryOf(key);
       const val = valueOf(key, str[key]);
-      if (spec.role === 'switch') {
-        if (val.known && val.code === 1 && spec.codes[1] && (spec.codes === ON_OFF || spec.codes === ATTACHED)) {
+      if (entry.role === 'switch') {
+        if (val.known && val.code === 1 && entry.codes[1] && (entry.codes === ON_OFF || entry.codes === ATTACHED)) {
           switches.push({ on: true, text: val.text });
           continue;
         }
@@ -274,12 +274,12 @@
     const unknown = [];
     for (const key of keys) {
       if (key === 'Mode') continue;
-      const spec = specOf(key);
-      if (!spec) {
+      const entry = entryOf(key);
+      if (!entry) {
         unknown.push(key);
         continue;
       }
-      const id = key === rampStart ? 'ramp' : spec.line || key;
+      const id = key === rampStart ? 'ramp' : entry.line || key;
       if (!byLine.has(id)) byLine.set(id, []);
       byLine.get(id).push(key);
     }
@@ -304,16 +304,16 @@
       } else if (id === 'ramp') {
         const own = ks.filter((k) => k !== rampStart);
         const from = rampStart ? `${say(FROM)} ${bd(valueOf(rampStart, str[rampStart]).text)}` : '';
-        text = own.length ? switchLine(own, str, from) : `${say(specOf(rampStart).name)} ${bd(valueOf(rampStart, str[rampStart]).text)}`;
+        text = own.length ? switchLine(own, str, from) : `${say(entryOf(rampStart).name)} ${bd(valueOf(rampStart, str[rampStart]).text)}`;
         group = 'comfort';
       } else if (has(LINES, id)) {
         text = switchLine(ks, str);
-        group = specOf(ks[0]).group;
+        group = entryOf(ks[0]).group;
       } else {
-        text = valueOf(id, str[id]).known && specOf(id).codes ? valueOf(id, str[id]).text : bd(valueOf(id, str[id]).text);
-        group = specOf(id).group;
+        text = valueOf(id, str[id]).known && entryOf(id).codes ? valueOf(id, str[id]).text : bd(valueOf(id, str[id]).text);
+        group = entryOf(id).group;
       }
-      const label = has(LINES, id) ? say(LINES[id]) : say(specOf(id).name);
+      const label = has(LINES, id) ? say(LINES[id]) : say(entryOf(id).name);
       if (id === 'ramp' && rampStart) ks.push(rampStart);
       rows.push({ group, label, text, keys: [...new Set(ks)].map((k) => [k, str[k]]) });
     }
@@ -352,12 +352,12 @@
       const m = (v) => modes.get(v) || bd(settingValue(v));
       return { name: t('mode'), old: m(c.old), new: m(c.new), raw };
     }
-    const spec = specOf(key);
+    const entry = entryOf(key);
     const v = (x) => {
       const val = valueOf(key, x);
-      return spec && spec.codes && val.known ? val.text : bd(val.text);
+      return entry && entry.codes && val.known ? val.text : bd(val.text);
     };
-    return { name: spec ? say(spec.name) : bd(key), old: v(c.old), new: v(c.new), raw };
+    return { name: entry ? say(entry.name) : bd(key), old: v(c.old), new: v(c.new), raw };
   }
 
   // One change as a sentence of the current language, such as
