@@ -4,31 +4,11 @@
 (() => {
   'use strict';
 
-  // A stored device value as written: its own decimals (at most three), in
-  // the language's decimal sign.
-  function settingValue(v) {
-    if (typeof v !== 'number' || !Number.isFinite(v)) return '—';
-    const frac = String(v).split('.')[1] || '';
-    return f1(v, Math.min(frac.length, 3));
-  }
-
-  const unitOf = (name) => {
-    const u = S.state && S.state.strUnits && S.state.strUnits[name];
-    return typeof u === 'string' && u ? ' ' + u : '';
-  };
-
-  // The device settings of one day: the mode first, then every daily device
-  // value whose name begins with "S.", by name, with the unit of STR.edf.
+  // The device settings of one day in words, grouped, each line with the
+  // device's own keys and values as its hover text.
   function settingsCard(summary) {
-    const str = (summary && summary.str) || {};
-    const names = Object.keys(str).filter((k) => k.startsWith('S.')).sort();
-    const rows = [`<tr><td>${esc(t('mode'))}</td><td class="num">${esc((summary && summary.mode) || '—')}</td></tr>`];
-    for (const name of names) {
-      rows.push(`<tr><td class="sname">${esc(bd(name.slice(2)))}</td>` +
-        `<td class="num">${esc(bd(settingValue(str[name]) + unitOf(name)))}</td></tr>`);
-    }
-    return `<div class="card settings"><h3>${esc(t('settings'))}</h3>` +
-      `<div class="tscroll" style="max-height:300px"><table class="tbl">${rows.join('')}</table></div></div>`;
+    return `<div class="card settings"><h3 class="swx" data-xpl="settings" tabindex="0">${esc(t('settings'))}</h3>` +
+      `<div class="tscroll" style="max-height:420px"><table class="tbl">${settingsRowsHtml(summary)}</table></div></div>`;
   }
 
   const isSetting = (name) => name === 'Mode' || name.startsWith('S.');
@@ -78,21 +58,6 @@
     return null;
   }
 
-  // The mode's number is stored; its name comes with the summaries of the
-  // days that had it.
-  function modeNames(days) {
-    const names = new Map();
-    for (const d of days) {
-      if (d && d.str && typeof d.str.Mode === 'number' && d.mode) names.set(d.str.Mode, d.mode);
-    }
-    return names;
-  }
-
-  function changeValue(name, v, modes) {
-    if (name === 'Mode') return modes.get(v) || settingValue(v);
-    return settingValue(v) + unitOf(name);
-  }
-
   const dash = (v) => (v === undefined || v === null || v === '' ? '—' : String(v));
 
   function identCard(st, days) {
@@ -128,18 +93,19 @@
   // view opens at once whatever the length of the history.
   const CHUNK = 200;
 
-  function changeRows(list, modes) {
+  // Each change in words; its device key and values are the row's hover
+  // text.
+  function changeRows(list, days) {
     return list.map((c) => {
-      const name = c.name === 'Mode' ? esc(t('mode')) : `<span class="sname">${esc(bd(c.name.slice(2)))}</span>`;
-      return `<tr class="chg" data-date="${esc(c.date)}">` +
-        `<td class="num"><a href="#/daily/${esc(c.date)}">${esc(c.date)}</a></td><td>${name}</td>` +
-        `<td class="num">${esc(bd(changeValue(c.name, c.old, modes)))} → ` +
-        `<b>${esc(bd(changeValue(c.name, c.new, modes)))}</b></td></tr>`;
+      const w = settingChangeParts(c, days);
+      return `<tr class="chg" data-date="${esc(c.date)}" data-key="${esc(c.name)}" title="${esc(w.raw)}">` +
+        `<td class="num"><a href="#/daily/${esc(c.date)}">${esc(c.date)}</a></td><td>${esc(w.name)}</td>` +
+        `<td class="num">${esc(w.old)} → <b>${esc(w.new)}</b></td></tr>`;
     }).join('');
   }
 
   function changesCard(count) {
-    return `<div class="card devchanges"><h3>${esc(t('setting_changes'))} ` +
+    return `<div class="card devchanges"><h3 class="swx" data-xpl="setting_changes" tabindex="0">${esc(t('setting_changes'))} ` +
       `<span class="count">${esc(bd(String(count)))}</span></h3>` +
       `<div class="tscroll chgscroll"><table class="tbl"><thead><tr><th>${esc(t('date'))}</th>` +
       `<th>${esc(t('setting'))}</th><th>${esc(t('value'))}</th></tr></thead><tbody>` +
@@ -147,7 +113,7 @@
       '</tbody></table></div></div>';
   }
 
-  function fillChanges(main, changes, modes, life) {
+  function fillChanges(main, changes, days, life) {
     // Newest day first; within a day the mode, then the settings by name.
     const list = changes.slice().sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
     const body = $('.devchanges tbody', main);
@@ -155,7 +121,7 @@
     let shown = 0;
     const more = () => {
       if (shown >= list.length) return;
-      body.insertAdjacentHTML('beforeend', changeRows(list.slice(shown, shown + CHUNK), modes));
+      body.insertAdjacentHTML('beforeend', changeRows(list.slice(shown, shown + CHUNK), days));
       shown = Math.min(list.length, shown + CHUNK);
     };
     more();
@@ -190,7 +156,7 @@
       date.textContent = ' (' + bd(sday.date) + ')';
       $('.settings h3', main).appendChild(date);
     }
-    fillChanges(main, changes, modeNames(days), life);
+    fillChanges(main, changes, days, life);
     $('[data-act="print"]', main).addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
   }
 

@@ -788,6 +788,47 @@
           pat: [],
         },
       },
+      // Settings in words: the settings card and the table of changes.
+      settings: {
+        de: {
+          t: 'Geräteeinstellungen',
+          what: 'Die Einstellungen, die das Gerät für diesen Tag in seiner Tagesdatei (STR.edf) gespeichert hat, in Worten und nach Druck, Komfort, Befeuchtung und Zubehör geordnet. Das Gerät speichert sie als Zahlen; wo die Bedeutung einer Zahl bekannt ist, steht hier das Wort, etwa „EPR: ganze Zeit, Stufe 3 cmH₂O“.',
+          how: 'Fährt man mit der Maus über eine Zeile, erscheinen die Schlüssel und Zahlen, wie das Gerät sie speichert. Ist die Bedeutung einer Zahl nicht bekannt, steht die Zahl selbst da – Pellumor rät nicht. Beim AirSense 11 bleiben alle Codes Zahlen, weil dieses Gerät sie anders vergibt. Werte, die Pellumor gar nicht kennt, stehen unter „Weitere Gerätewerte“ mit ihrem Schlüssel.',
+          pat: [],
+        },
+        en: {
+          t: 'Device settings',
+          what: 'The settings that the device stored for this day in its daily file (STR.edf), in words and ordered by pressure, comfort, humidification and accessories. The device stores them as numbers; where the meaning of a number is known, the word stands here, such as "EPR: full time, level 3 cmH₂O".',
+          how: 'Hovering over a line shows the keys and numbers as the device stores them. Where the meaning of a number is not known, the number itself stands – Pellumor does not guess. On the AirSense 11 every code stays a number, because that device assigns them differently. Values that Pellumor does not know at all are listed under "Other device values" with their key.',
+          pat: [],
+        },
+        fa: {
+          t: 'تنظیمات دستگاه',
+          what: `تنظیماتی که دستگاه برای این روز در فایل روزانهٔ خود (STR.edf) ذخیره کرده است، به زبان ساده و به ترتیب فشار، راحتی، رطوبت‌دهی و لوازم جانبی. دستگاه آن‌ها را به صورت عدد ذخیره می‌کند؛ هر جا معنای عدد روشن است، واژهٔ آن اینجا می‌آید، مثلاً «EPR: تمام وقت، سطح ${LRI}3 cmH₂O${PDI}».`,
+          how: 'با بردن نشانگر روی هر سطر، کلیدها و عددها همان‌گونه که دستگاه ذخیره کرده نشان داده می‌شوند. اگر معنای عددی روشن نباشد، خودِ عدد می‌آید – Pellumor حدس نمی‌زند. در AirSense 11 همهٔ کدها عدد می‌مانند، چون این دستگاه آن‌ها را به شیوهٔ دیگری شماره‌گذاری می‌کند. مقادیری که Pellumor اصلاً نمی‌شناسد، با کلید خود زیر «دیگر مقادیر دستگاه» می‌آیند.',
+          pat: [],
+        },
+      },
+      setting_changes: {
+        de: {
+          t: 'Einstellungsänderungen',
+          what: 'Jede Einstellung, deren Wert sich von einem Tag mit gespeicherten Einstellungen zum nächsten geändert hat, als Satz: der Name der Einstellung, der alte und der neue Wert, etwa „EPR: ganze Zeit → nur Rampe“.',
+          how: 'Fehlt eine Einstellung an einem Tag, gilt ihr letzter Wert weiter; das ist keine Änderung. Die Zeile führt zu ihrer Nacht; mit der Maus darüber erscheinen Schlüssel und Zahlen, wie das Gerät sie speichert. Wer eine Einstellung geändert hat und warum, steht nicht auf der Karte.',
+          pat: [],
+        },
+        en: {
+          t: 'Setting changes',
+          what: 'Every setting whose value changed from one day with stored settings to the next, as a sentence: the name of the setting, the old and the new value, such as "EPR: full time → ramp only".',
+          how: 'When a setting is missing on a day, its last value still holds; that is no change. A row leads to its night; hovering over it shows the keys and numbers as the device stores them. Who changed a setting, and why, is not on the card.',
+          pat: [],
+        },
+        fa: {
+          t: 'تغییرات تنظیمات',
+          what: 'هر تنظیمی که مقدارش از یک روزِ دارای تنظیمات ذخیره‌شده تا روز بعد تغییر کرده است، به صورت یک جمله: نام تنظیم، مقدار پیشین و مقدار تازه، مثلاً «EPR: تمام وقت → فقط هنگام رمپ».',
+          how: 'اگر تنظیمی در روزی ثبت نشده باشد، آخرین مقدارش همچنان برقرار است و این تغییر به شمار نمی‌آید. هر سطر به شب خودش می‌رود؛ با بردن نشانگر روی آن، کلیدها و عددها همان‌گونه که دستگاه ذخیره کرده نشان داده می‌شوند. اینکه چه کسی تنظیمی را تغییر داده و چرا، روی کارت نیست.',
+          pat: [],
+        },
+      },
     },
 
     // Figure identifiers that a channel entry explains.

@@ -623,17 +623,14 @@
     ], 'rs-resp') + section(rt('s_ox'), [ox], 'rs-ox');
   }
 
-  // A stored device value as written: its own decimals, at most three.
-  function devValue(v) {
-    if (!num(v)) return '—';
-    const frac = String(v).split('.')[1] || '';
-    return f1(v, Math.min(frac.length, 3));
+  // The latest night of the period that has any device setting.
+  function settingsDayOf(p) {
+    for (let i = p.days.length - 1; i >= 0; i--) {
+      const str = p.days[i].str;
+      if (str && typeof str === 'object' && Object.keys(str).some((k) => k.startsWith('S.'))) return p.days[i];
+    }
+    return null;
   }
-
-  const unitOf = (name) => {
-    const u = S.state && S.state.strUnits && S.state.strUnits[name];
-    return typeof u === 'string' && u ? ' ' + u : '';
-  };
 
   // The device, and the settings of the latest night of the period that
   // has any, drawn by the device view's own card.
@@ -644,11 +641,7 @@
       row(rt('sn'), dash(dev.serial)),
       row('PCD', dash(dev.productCode)),
     ];
-    let sday = null;
-    for (let i = p.days.length - 1; i >= 0 && !sday; i--) {
-      const str = p.days[i].str;
-      if (str && typeof str === 'object' && Object.keys(str).some((k) => k.startsWith('S.'))) sday = p.days[i];
-    }
+    const sday = settingsDayOf(p);
     return `<section class="card rpsec rs-dev"><h3>${esc(rt('s_dev'))}</h3><table class="tbl kv">${rows.join('')}</table>` +
       (sday ? `<div class="rpset" data-date="${esc(sday.date)}">${settingsCard(sday)}</div>` : '') + '</section>';
   }
@@ -657,14 +650,11 @@
     // The walk of the device view, over every loaded day, so that the
     // first day of the period is compared with the last one before it.
     const changes = p.from ? settingChanges(S.days || [], p.from) : [];
-    // The mode is stored as a number; its name comes with the days.
-    const modes = new Map();
-    for (const d of S.days || []) if (d.str && num(d.str.Mode) && d.mode) modes.set(d.str.Mode, d.mode);
-    const show = (name, v) => (name === 'Mode' ? modes.get(v) || devValue(v) : devValue(v) + unitOf(name));
-    const rows = changes.length ? changes.map((c) => `<tr><td class="num">${esc(c.date)}</td>` +
-      `<td>${c.name === 'Mode' ? esc(rt('mode')) : ltr(c.name.slice(2), 'sname')}</td>` +
-      `<td class="num">${esc(show(c.name, c.old))} → <b>${esc(show(c.name, c.new))}</b></td></tr>`)
-      : [`<tr><td colspan="3" class="rpnone">${esc(rt('none'))}</td></tr>`];
+    const rows = changes.length ? changes.map((c) => {
+      const w = settingChangeParts(c, S.days || []);
+      return `<tr title="${esc(w.raw)}"><td class="num">${esc(c.date)}</td><td>${esc(w.name)}</td>` +
+        `<td class="num">${esc(w.old)} → <b>${esc(w.new)}</b></td></tr>`;
+    }) : [`<tr><td colspan="3" class="rpnone">${esc(rt('none'))}</td></tr>`];
     return `<section class="card rpsec rs-chg"><h3>${esc(rt('s_chg'))} <span class="count num">${changes.length}</span></h3>` +
       `<table class="tbl">${rows.join('')}</table></section>`;
   }
@@ -709,10 +699,12 @@
       `</tr></thead><tbody>${rows}</tbody></table></section>`;
   }
 
-  function methods() {
+  function methods(sday) {
     const list = rt('method');
     const items = (Array.isArray(list) ? list : [])
       .map((m) => `<li>${esc(String(m).replace(/\{l\}/g, leakLimit()).replace(/\{m\}/g, PERIOD.minUseMin()))}</li>`);
+    // The settings above in words, here as the device stores them.
+    if (sday) items.push(`<li class="rpsetraw">${esc(t('sw_raw_line', { d: sday.date }))} ${ltr(settingRawLine(sday), 'mono')}</li>`);
     return `<section class="card rpsec rpmethod"><h3>${esc(rt('s_method'))}</h3><ol>${items.join('')}</ol></section>`;
   }
 
@@ -740,7 +732,7 @@
       `<div class="rpgrid">${figureSections(a, p.days)}</div>` +
       `<div class="rpgrid">${deviceSection(p)}<div class="rpcol">${changesSection(p)}${qualitySection(a, p)}</div></div>` +
       `<section class="rptrends"><h2>${esc(rt('s_trend'))}</h2><div class="rpcharts"></div></section>` +
-      '<div class="rpnightbox"></div>' + methods() +
+      '<div class="rpnightbox"></div>' + methods(settingsDayOf(p)) +
       footer(rt('d_foot'), `${ltr('Pellumor v' + dash(st.version))} · ${esc(MAKER.name)} · ` +
         `${esc(MAKER.address || '')} · ${makerLink()}`) + '</div>';
     const sh = el.querySelector('.rpset .settings h3');

@@ -10,7 +10,7 @@ import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPag
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
-const plain = (s) => String(s).replace(/[\u2066\u2069]/g, '').trim();
+const plain = (s) => String(s).replace(/[\u2066-\u2069]/g, '').trim();
 
 // What the card's identification file says, read here on its own: the
 // "#KEY value" lines of Identification.tgt, else three keys of
@@ -61,7 +61,7 @@ describe('device and help views', () => {
 
   // One picture per language and theme, switched with the side bar's own
   // buttons; the view is drawn again by each switch.
-  async function screenshots(page, name, ready, prepare) {
+  async function screenshots(page, name, ready, prepare, element) {
     for (const theme of ['light', 'dark']) {
       if (await page.evaluate(() => S.theme) !== theme) await page.click('#themeBtn');
       for (const lang of ['de', 'en', 'fa']) {
@@ -69,7 +69,8 @@ describe('device and help views', () => {
         await page.waitForSelector(ready);
         if (prepare) await prepare();
         await page.evaluate(() => document.fonts.ready);
-        await page.screenshot({ path: outFile(`${name}-${lang}-${theme}.png`) });
+        const shot = { path: outFile(`${name}-${lang}-${theme}.png`) };
+        await (element ? page.locator(element).screenshot(shot) : page.screenshot(shot));
       }
     }
     await page.click('#langsw button[data-lang="de"]');
@@ -177,14 +178,20 @@ describe('device and help views', () => {
           nDetail: S.days.filter((d) => d.source === 'detail').length,
           raw: [...document.querySelectorAll('.rawident tr')].map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]),
           settingsHead: document.querySelector('.settings h3') && document.querySelector('.settings h3').innerText,
-          settingsRows: [...document.querySelectorAll('.settings tr')].map((tr) => tr.cells[0].innerText),
-          sday: sday && { date: sday.date, n: Object.keys(sday.str).filter((k) => k.startsWith('S.')).length },
+          settingsRows: [...document.querySelectorAll('.settings tr.sline')].map((tr) => ({
+            label: tr.cells[0].innerText, text: tr.cells[1].innerText, title: tr.title, keys: tr.dataset.keys,
+          })),
+          groups: [...document.querySelectorAll('.settings tr.sgroup')].map((tr) => tr.dataset.group),
+          want: sday && settingRows(sday).map((r) => ({ label: r.label, text: r.text, raw: r.raw })),
+          sday: sday && { date: sday.date, keys: Object.keys(sday.str).filter((k) => k.startsWith('S.')) },
           changes: [...document.querySelectorAll('.devchanges tbody tr')].map((tr) => ({
             date: tr.dataset.date || '',
             text: tr.innerText,
+            title: tr.title,
+            want: tr.dataset.key ? settingChangeParts({ date: tr.dataset.date, name: tr.dataset.key, old: 0, new: 0 }, S.days).name : '',
           })),
           count: document.querySelector('.devchanges .count').innerText,
-          want: settingChanges(S.days),
+          wantChanges: settingChanges(S.days),
           mode: t('mode'),
           settings: t('settings'),
           detail: t('detail'),
@@ -203,16 +210,67 @@ describe('device and help views', () => {
       // The settings of the latest day with settings, its date in the heading.
       assert.ok(r.sday, 'the card has days with settings');
       assert.equal(plain(r.settingsHead), `${r.settings} (${r.sday.date})`);
-      assert.equal(r.settingsRows[0], r.mode);
-      assert.equal(r.settingsRows.length, r.sday.n + 1);
+      // The settings in words, grouped in their order, the mode first, each
+      // line with the device's keys and values as its hover text, and every
+      // setting of the day in one line.
+      assert.equal(r.settingsRows[0].label, r.mode);
+      assert.deepEqual(r.settingsRows.map((x) => ({ label: x.label, text: plain(x.text), raw: x.title })),
+        r.want.map((x) => ({ label: x.label, text: plain(x.text), raw: x.raw })));
+      const order = ['pressure', 'comfort', 'humidity', 'accessories', 'other'];
+      assert.deepEqual(r.groups, order.filter((g) => r.groups.includes(g)));
+      assert.equal(r.groups[0], 'pressure');
+      const shown = r.settingsRows.flatMap((x) => x.keys.split(' '));
+      assert.deepEqual(shown.filter((k) => k.startsWith('S.')).sort(), r.sday.keys.sort());
+      assert.ok(r.settingsRows.every((x) => x.title.includes(' = ')));
 
-      if (dir === CARDS[1]) await screenshots(page, 'device', '.devident');
+      if (dir === CARDS[1]) {
+        // The shared AirCurve card in words in each language, and its
+        // changes as sentences: every setting it changed is one the table
+        // knows, so no device key is left in the text.
+        const words = {
+          de: ['Full-Face', 'ganze Zeit, Stufe 1 cmH₂O', 'Klimasteuerung manuell'],
+          en: ['full face', 'full time, level 1 cmH₂O', 'climate control manual'],
+          fa: ['تمام‌صورت', 'تمام وقت، سطح 1 cmH₂O', 'کنترل آب‌وهوا دستی'],
+        };
+        const seen = [];
+        await screenshots(page, 'device', '.devident', async () => {
+          const got = await page.evaluate(() => {
+            const text = (sel) => document.querySelector(`.settings tr.sline${sel} .stext`).innerText;
+            return {
+              lang: S.lang,
+              mask: text('[data-keys="S.Mask"]'),
+              epr: text('[data-keys^="S.EPR.EPREnable"]'),
+              hum: text('[data-keys~="S.ClimateControl"]'),
+              changes: [...document.querySelectorAll('.devchanges tr.chg')].map((tr) => tr.innerText),
+            };
+          });
+          const [mask, epr, climate] = words[got.lang];
+          assert.equal(plain(got.mask), mask);
+          assert.equal(plain(got.epr), epr);
+          assert.ok(plain(got.hum).endsWith(climate), got.hum);
+          assert.ok(got.changes.length > 0);
+          for (const c of got.changes) assert.doesNotMatch(c, /\bS\.[A-Za-z]/);
+          seen.push(got.lang);
+        });
+        assert.deepEqual(seen, ['de', 'en', 'fa', 'de', 'en', 'fa']);
+        // The same card in the night view, in each language and theme.
+        await page.evaluate((d) => go('#/daily/' + d), r.sday.date);
+        await page.waitForSelector('#main .card.settings tr.sline');
+        await screenshots(page, 'night-settings', '#main .card.settings tr.sline', null, '#main .card.settings');
+        await page.evaluate(() => go('#/device'));
+        await page.waitForSelector('.devchanges tr.chg');
+      }
 
-      // One row per change, newest first, each opening its night.
-      assert.equal(plain(r.count), String(r.want.length));
-      if (r.want.length) {
-        assert.deepEqual(r.changes.map((c) => c.date), r.want.map((c) => c.date).reverse().slice(0, 200));
-        for (const c of r.changes) assert.match(plain(c.text), / → /);
+      // One row per change, newest first, each a sentence in words with the
+      // device's key and values as its hover text, each opening its night.
+      assert.equal(plain(r.count), String(r.wantChanges.length));
+      if (r.wantChanges.length) {
+        assert.deepEqual(r.changes.map((c) => c.date), r.wantChanges.map((c) => c.date).reverse().slice(0, 200));
+        for (const c of r.changes) {
+          assert.match(plain(c.text), / → /);
+          assert.match(c.title, /^(Mode|S\.\S+): \S+ → \S+$/);
+          assert.ok(plain(c.text).includes(plain(c.want)), `${c.text} names ${c.want}`);
+        }
         const row = page.locator('.devchanges tr.chg').last();
         const date = await row.getAttribute('data-date');
         await row.locator('td').nth(1).click();
@@ -247,19 +305,31 @@ describe('device and help views', () => {
     const r = await page.evaluate(() => ({
       rows: [...document.querySelectorAll('.devchanges tbody tr')].map((tr) => [tr.dataset.date, tr.innerText.replace(/[\u2066\u2069]/g, '')]),
       head: document.querySelector('.settings h3').innerText.replace(/[\u2066\u2069]/g, ''),
-      settings: [...document.querySelectorAll('.settings tr')].map((tr) => tr.innerText.replace(/[\u2066\u2069]/g, '')),
+      settings: [...document.querySelectorAll('.settings tr.sline')].map((tr) => tr.innerText.replace(/[\u2066\u2069]/g, '')),
+      groups: [...document.querySelectorAll('.settings tr.sgroup')].map((tr) => tr.textContent),
+      titles: [...document.querySelectorAll('.devchanges tbody tr')].map((tr) => tr.title),
       warnings: [...document.querySelectorAll('.devwarn li')].map((li) => li.innerText),
       days: document.querySelector('.devident td[data-k="days"]').innerText.replace(/[\u2066\u2069]/g, ''),
     }));
     assert.deepEqual(r.rows.map((x) => x[0]), ['2025-03-05', '2025-03-03']);
-    assert.match(r.rows[1][1], /^2025-03-03\s+Test\.Level\s+10 cmH2O → 11 cmH2O$/);
+    // A key the table does not know stands as it is, with its unit.
+    assert.match(r.rows[1][1], /^2025-03-03\s+S\.Test\.Level\s+10 cmH2O → 11 cmH2O$/);
+    assert.deepEqual(r.titles, ['Mode: 1 → 0', 'S.Test.Level: 10 → 11']);
     // The mode by its name, not its number.
     assert.match(r.rows[0][1], /^2025-03-05\s+Modus\s+AutoSet → CPAP$/);
     assert.equal(r.head, 'Geräteeinstellungen (2025-03-05)');
-    assert.deepEqual(r.settings, ['Modus\tCPAP', 'Test.Level\t11 cmH2O']);
+    assert.deepEqual(r.settings, ['Modus\tCPAP', 'S.Test.Level\t11 cmH2O']);
+    assert.deepEqual(r.groups, ['Druck', 'Weitere Gerätewerte']);
     assert.deepEqual(r.warnings, ['DATALOG/20250101/x_BRP.edf: truncated record',
       'day 2025-03-04 could not be decoded (malformed file)']);
     assert.equal(r.days, '5 (4 mit Detaildaten)');
+    // The headings of the card and the table explain them.
+    for (const [sel, title] of [['.settings h3', 'Geräteeinstellungen'], ['.devchanges h3', 'Einstellungsänderungen']]) {
+      await page.click(sel);
+      await page.waitForSelector('#xpl:not([hidden])');
+      assert.equal(await page.locator('#xpl h4').innerText(), title);
+      await page.keyboard.press('Escape');
+    }
 
     holder.days = [
       { date: '2025-03-02', source: 'detail', sessions: 1 },

@@ -428,7 +428,7 @@ describe('explanation engine', () => {
     check(kb.ev, 'ev', ['t', 'what', 'how']);
     assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'H', 'OA', 'RERA', 'UA']);
     check(kb.kpi, 'kpi', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'compliance', 'events', 'nights', 'usage']);
+    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'compliance', 'events', 'nights', 'setting_changes', 'settings', 'usage']);
     assert.deepEqual(kb.kpiAlias, { leak95: 'leak', press: 'press', ipap: 'press', epap: 'epap', spo2min: 'spo2', rr: 'rr', vt: 'vt' });
     for (const l of langs) for (const s of Object.values(kb.ui[l])) texts.push({ l, where: 'ui', s });
 

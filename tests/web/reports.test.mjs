@@ -251,7 +251,11 @@ describe('reports with hand-made summaries', () => {
         head: document.querySelector('.rs-dev .settings h3').textContent,
         rows: [...document.querySelectorAll('.rs-dev .settings tr')].map((tr) => tr.textContent.replace(/[\u2066-\u2069]/g, '')),
       }));
-      assert.deepEqual(settings, { head: 'Geräteeinstellungen (2025-02-25)', rows: ['ModusAPAP', 'EPR3', 'Press10 cmH2O'] });
+      // Keys the table of settings does not know stand as they are, after the four groups.
+      assert.deepEqual(settings, {
+        head: 'Geräteeinstellungen (2025-02-25)',
+        rows: ['Druck', 'ModusAPAP', 'Weitere Gerätewerte', 'S.EPR3', 'S.Press10 cmH2O'],
+      });
       const bold = await page.evaluate(() => [...document.querySelectorAll('.rpsec b')].map((b) => b.textContent));
       assert.ok(bold.includes('42,9 %') && bold.includes('1,40 /h'), bold.join(' | '));
 
@@ -259,7 +263,9 @@ describe('reports with hand-made summaries', () => {
         title: document.querySelector('.rs-chg h3').textContent,
         rows: [...document.querySelectorAll('.rs-chg tr')].map((tr) => tr.textContent.replace(/[\u2066-\u2069]/g, '')),
       }));
-      assert.deepEqual(chg.rows, ['2025-02-19ModusCPAP → APAP', '2025-02-19Press9 cmH2O → 10 cmH2O']);
+      assert.deepEqual(chg.rows, ['2025-02-19ModusCPAP → APAP', '2025-02-19S.Press9 cmH2O → 10 cmH2O']);
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.rs-chg tr')].map((tr) => tr.title)),
+        ['Mode: 0 → 1', 'S.Press: 9 → 10']);
       assert.equal(chg.title, 'Einstellungsänderungen im Zeitraum 2');
 
       const table = await page.evaluate(() => [...document.querySelectorAll('.rpntab tbody tr')].map((tr) =>
@@ -274,8 +280,11 @@ describe('reports with hand-made summaries', () => {
       assert.deepEqual(charts.map((c) => c[0]), [170, 150, 150, 150]);
       assert.ok(Math.abs(charts[3][1] - 1.1 * 10.5) < 1e-9, `pressure axis ${charts[3][1]}`);
       const methods = await page.evaluate(() => [...document.querySelectorAll('.rpmethod li')].map((li) => li.textContent));
-      assert.equal(methods.length, 9);
+      assert.equal(methods.length, 10);
       assert.ok(methods[4].includes('24 L/min') && !methods.join().includes('{l}'));
+      // The settings shown in words, on one line as the device stores them.
+      assert.equal(methods[9].replace(/[\u2066-\u2069]/g, ''),
+        'Geräteeinstellungen vom 2025-02-25, wie das Gerät sie speichert: Mode = 1 · S.EPR = 3 · S.Press = 10');
       const foot = await page.evaluate(() => [document.querySelector('.rp-doctor .rpfoot').textContent, MAKER]);
       assert.ok(foot[0].includes('Pellumor v' + VERSION) && foot[0].includes(foot[1].address) && foot[0].includes(foot[1].webLabel), foot[0]);
 

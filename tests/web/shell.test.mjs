@@ -481,6 +481,7 @@ describe('interface shell', () => {
       'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
+      'settingRows', 'settingChangeText', 'settingChangeParts', 'settingRawLine', 'settingsRowsHtml',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
       // Printing.
