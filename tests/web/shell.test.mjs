@@ -473,6 +473,8 @@ describe('interface shell', () => {
       // Charts, router and shell.
       'tzDate', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
+      // When therapy ran.
+      'clockChart', 'clockRows',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
