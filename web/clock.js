@@ -251,5 +251,5 @@
     return u;
   }
 
-  expose({ clockChart, clockRows });
+  expose({ clockChart });
 })();

@@ -474,7 +474,7 @@ describe('interface shell', () => {
       'tzDate', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
       // When therapy ran.
-      'clockChart', 'clockRows',
+      'clockChart',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
       // The views.
       'renderDaily', 'chanTitle', 'buildDayCharts', 'zoomAll', 'zoomBy', 'panBy', 'clampRange', 'addBookmark',
