@@ -829,6 +829,47 @@
           pat: [],
         },
       },
+      // When therapy ran, and the statistics by calendar month.
+      clock: {
+        de: {
+          t: 'Wann die Therapie lief',
+          what: 'Eine Zeile pro Kalendertag des Zeitraums, der erste oben. Jede Sitzung der Nacht ist ein Balken von ihrem Beginn bis zu ihrem Ende, auf einer Uhrzeitachse vom Abend bis zum Mittag des nächsten Tages; sie wird breiter, wenn eine Sitzung früher beginnt oder später endet. Die Zeiten sind die Uhrzeit des Geräts.',
+          how: 'Lücken zwischen den Balken einer Zeile sind Pausen, in denen das Gerät nicht lief, etwa weil die Maske abgenommen wurde. Ein blasser Balken steht für einen Tag, von dem nur die Tageswerte des Geräts vorliegen: Er reicht vom ersten Aufsetzen bis zum letzten Absetzen, Pausen darin sind nicht bekannt. Eine leere Zeile ist ein Tag ohne Sitzung. Ein Klick auf eine Zeile öffnet die Nacht.',
+          pat: [],
+        },
+        en: {
+          t: 'When therapy ran',
+          what: 'One row per calendar day of the period, the first at the top. Each session of the night is a bar from its start to its end, on a clock axis from the evening to noon of the next day; the axis widens when a session starts earlier or ends later. The times are the device\'s clock time.',
+          how: 'Gaps between the bars of a row are breaks in which the device did not run, for example because the mask was taken off. A pale bar stands for a day known only from the device\'s daily values: it reaches from the first mask-on to the last mask-off, and breaks within it are not known. An empty row is a day without a session. Click a row to open the night.',
+          pat: [],
+        },
+        fa: {
+          t: 'زمان اجرای درمان',
+          what: 'برای هر روز تقویمیِ بازه یک ردیف، نخستین روز در بالا. هر جلسهٔ شب میله‌ای است از آغاز تا پایان آن، روی محور ساعت از عصر تا ظهر روز بعد؛ اگر جلسه‌ای زودتر آغاز شود یا دیرتر پایان یابد، محور گسترده‌تر می‌شود. زمان‌ها همان ساعت دستگاه‌اند.',
+          how: 'فاصله‌های میان میله‌های یک ردیف وقفه‌هایی‌اند که دستگاه در آن‌ها کار نکرده است، مثلاً چون ماسک برداشته شده بود. میلهٔ کم‌رنگ روزی را نشان می‌دهد که فقط مقادیر روزانهٔ دستگاه از آن موجود است: از نخستین گذاشتن ماسک تا آخرین برداشتن آن، و وقفه‌های درون آن معلوم نیست. ردیف خالی روزی بدون جلسه است. با کلیک روی یک ردیف، همان شب باز می‌شود.',
+          pat: [],
+        },
+      },
+      months: {
+        de: {
+          t: 'Statistik nach Monat',
+          what: 'Jede Spalte ist ein Kalendermonat, der neueste zuerst, höchstens die letzten 12 Monate der Daten. Alle Zahlen einer Spalte sind genauso gerechnet wie die der Zeiträume daneben, nur über die Tage dieses Monats.',
+          how: 'Der erste und der letzte Monat der Daten sind oft nur teilweise erfasst: Ihre Spalte nennt dann unter dem Monatsnamen die Tage, die sie umfasst, und zählt nur diese Kalendertage. Ein Monat ohne Nutzung bleibt als Spalte stehen, mit 0 Nächten.',
+          pat: [],
+        },
+        en: {
+          t: 'Statistics by month',
+          what: 'Each column is a calendar month, the newest first, at most the last 12 months of the data. Every figure of a column is computed exactly like those of the periods beside it, only over the days of that month.',
+          how: 'The first and the last month of the data are often only partly recorded: their column then names the days it covers below the month\'s name, and counts only those calendar days. A month without use stays as a column, with 0 nights.',
+          pat: [],
+        },
+        fa: {
+          t: 'آمار به تفکیک ماه',
+          what: 'هر ستون یک ماه تقویمی است، جدیدترین در ابتدا، حداکثر 12 ماه آخرِ داده‌ها. همهٔ اعداد یک ستون درست مانند اعداد بازه‌های کنار آن محاسبه می‌شوند، فقط روی روزهای همان ماه.',
+          how: 'ماه نخست و ماه آخر داده‌ها اغلب فقط تا حدی ثبت شده‌اند: در این صورت زیر نام ماه روزهایی که ستون در بر می‌گیرد آمده است و فقط همین روزهای تقویمی شمرده می‌شوند. ماهی بدون استفاده همچنان به صورت ستون با 0 شب باقی می‌ماند.',
+          pat: [],
+        },
+      },
     },
 
     // Figure identifiers that a channel entry explains.

@@ -147,7 +147,7 @@
     ], Object.assign({ xpl: 'ahi', plugins: refPlugins('ahi'), yMin: 6 }, common));
   }
 
-  function drawCharts(el, days, life) {
+  function drawCharts(el, days, life, p) {
     const usedOrSession = days.filter(charted);
     // Every chart is as wide as the first one's box: measured once, not
     // once per chart.
@@ -162,6 +162,10 @@
     barChart(el, t('usage_per_night'), days, [
       { label: t('usage'), color: '--accent', get: (d) => (isUsed(d) ? d.hours : null), fmt: (d) => fmtH(d.hours) },
     ], Object.assign({ xpl: 'usage', plugins: refPlugins('usage'), yMin: 8 }, common));
+
+    // When the sessions ran, beside how long: the nights' spans come from
+    // the server after the other charts are drawn.
+    if (p && p.from) clockChart(el, p.from, p.to, common);
 
     if (usedOrSession.some((d) => stat(d, 'leak'))) {
       barChart(el, t('leak_trend') + ' (L/min)', usedOrSession, [
@@ -233,7 +237,7 @@
     const charts = document.createElement('div');
     charts.className = 'ovcharts';
     main.appendChild(charts);
-    drawCharts(charts, days, life);
+    drawCharts(charts, days, life, p);
     const cal = document.createElement('div');
     cal.className = 'card calcard';
     main.appendChild(cal);
@@ -346,6 +350,25 @@
     ];
   }
 
+  // The columns by calendar month: the last 12 months of the data, newest
+  // first, each clamped to the data like the periods above.
+  function monthPeriods() {
+    const fmt = monthFormat();
+    return PERIOD.months(12).map((p) => {
+      const start = new Date(dayTs(p.choice + '-01') * 1000);
+      const length = new Date(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + 1, 0)).getUTCDate();
+      // Only a month that the data cut short names its days.
+      return Object.assign(p, { label: fmt.format(start), whole: p.cal === length });
+    });
+  }
+
+  // The switch between the periods and the months; kept while the page lives.
+  function statColsSel() {
+    const b = (v, key) => `<button type="button" class="btn${(S.statCols === 'months') === (v === 'months') ? ' on' : ''}"` +
+      ` data-cols="${v}" aria-pressed="${(S.statCols === 'months') === (v === 'months')}">${esc(t(key))}</button>`;
+    return `<div class="seg stcols" role="group" aria-label="${esc(t('st_cols'))}">${b('periods', 'st_cols_periods')}${b('months', 'st_cols_months')}</div>`;
+  }
+
   // The rows: a label and the value's markup from the period's figures.
   function statRows() {
     // One label for every column: the pressures named by the modes of all
@@ -377,19 +400,26 @@
 
   function renderStats(main) {
     main.innerHTML = viewHead(t('nav_stats'),
-      `<div class="vtools">${csvLink(null)}` +
+      `<div class="vtools">${statColsSel()}${csvLink(null)}` +
       `<button type="button" class="btn" data-act="print">${esc(t('print'))}</button></div>`);
     main.querySelector('[data-act="print"]').addEventListener('click', () => window.print());
+    main.querySelectorAll('[data-cols]').forEach((b) => b.addEventListener('click', () => {
+      if ((S.statCols === 'months') === (b.dataset.cols === 'months')) return;
+      S.statCols = b.dataset.cols === 'months' ? 'months' : 'periods';
+      renderStats(main);
+    }));
     if (!(S.days || []).length) {
       main.insertAdjacentHTML('beforeend', `<div class="empty"><p>${esc(t('no_nights'))}</p></div>`);
       return;
     }
-    const periods = statPeriods().map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
+    const periods = (S.statCols === 'months' ? monthPeriods() : statPeriods()).map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
     const cols = periods.length;
-    let h = '<div class="card stcard"><div class="tscroll"><table class="tbl sttab"><thead><tr><th></th>';
+    let h = `<div class="card stcard"><div class="tscroll"><table class="tbl sttab${S.statCols === 'months' ? ' stmonths' : ''}"><thead><tr><th></th>`;
     for (const p of periods) {
-      const range = p.from ? p.from + (p.to !== p.from ? ' → ' + p.to : '') : '';
-      h += `<th scope="col">${esc(p.label)}<small>${esc(bd(range))}</small></th>`;
+      const range = p.from && !p.whole ? p.from + (p.to !== p.from ? ' → ' + p.to : '') : '';
+      // A month's heading explains the columns by month.
+      const xpl = p.whole !== undefined ? ' class="ovxpl" data-xpl="months" role="button" tabindex="0"' : '';
+      h += `<th scope="col"${xpl}>${esc(p.label)}<small>${esc(bd(range))}</small></th>`;
     }
     h += '</tr></thead><tbody>';
     for (const [label, value] of statRows()) {
@@ -402,6 +432,7 @@
     }
     h += `</tbody></table></div><p class="small stnote">${esc(t('stats_note', { m: PERIOD.minUseMin() }))}</p></div>`;
     main.insertAdjacentHTML('beforeend', h);
+    bindTiles(main);
   }
 
   defineView({

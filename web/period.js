@@ -63,6 +63,35 @@
     return { choice: c, from, to, days: inside, cal: Math.round((dayTs(to) - dayTs(from)) / DAY) + 1 };
   }
 
+  // The calendar months of the data, newest first, at most `count` of them:
+  // the month of the latest day and those before it, never one before the
+  // month of the first day. Each is a period like the ones above whose
+  // range is the calendar month clamped to the data (the first and the
+  // latest month may be partial), and whose choice is its "YYYY-MM".
+  function months(count, days) {
+    const list = validDays(days === undefined ? S.days : days);
+    const out = [];
+    if (!list.length) return out;
+    const first = list[0].date;
+    const last = list[list.length - 1].date;
+    let y = Number(last.slice(0, 4));
+    let m = Number(last.slice(5, 7));
+    while (out.length < Math.max(0, Math.floor(count))) {
+      const ym = `${y}-${String(m).padStart(2, '0')}`;
+      if (ym < first.slice(0, 7)) break;
+      const end = tsDay(Date.UTC(y, m, 0) / 1000);
+      const from = ym + '-01' > first ? ym + '-01' : first;
+      const to = end < last ? end : last;
+      const inside = list.filter((d) => d.date >= from && d.date <= to);
+      out.push({ choice: ym, from, to, days: inside, cal: Math.round((dayTs(to) - dayTs(from)) / DAY) + 1 });
+      if (--m < 1) {
+        m = 12;
+        y--;
+      }
+    }
+    return out;
+  }
+
   // ------------------------------------------------------------ one night
 
   // A night's statistic of a channel, or nothing. Nights known only from
@@ -222,7 +251,7 @@
 
   expose({
     PERIOD: {
-      COMPLIANT_HOURS, minUseSec, minUseMin, used, latestUsed, period, figures, text, fig, figUnit, ofDays, inLang, csvHref,
+      COMPLIANT_HOURS, minUseSec, minUseMin, used, latestUsed, period, months, figures, text, fig, figUnit, ofDays, inLang, csvHref,
       stat, statVal, sampled, ahiOf, count, median,
     },
   });

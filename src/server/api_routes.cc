@@ -5,6 +5,7 @@
 #include "server/api_notes.h"
 #include "server/api_open.h"
 #include "server/api_profiles.h"
+#include "server/api_sessions.h"
 #include "server/api_state.h"
 #include "server/browse.h"
 
@@ -27,6 +28,7 @@ std::vector<Route> serverRoutes(uint64_t uploadLimit) {
       route(Any, "/api/overview", apiOverview),
       route(Any, "/api/day", apiDay),
       route(Any, "/api/export.csv", apiExport),
+      route(Any, "/api/sessions", apiSessions),
       route(Post, "/api/open", apiOpen, kOpenBodyCap),
       streamRoute(Post, "/api/upload", apiUpload, uploadLimit),
       route(Any, "/api/browse", apiBrowse),

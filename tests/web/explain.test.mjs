@@ -262,6 +262,8 @@ describe('explanation engine', () => {
       { call: ['kpi', 'ahi'], title: 'AHI – Apnoe-Hypopnoe-Index' },
       { call: ['kpi', 'events'], title: 'Ereignisse gesamt' },
       { call: ['kpi', 'check'], title: 'Abweichung von den Tageswerten des Geräts' },
+      { call: ['kpi', 'clock'], title: 'Wann die Therapie lief' },
+      { call: ['kpi', 'months'], title: 'Statistik nach Monat' },
       { call: ['kpi', 'leak95'], title: 'Leckage' },
       { call: ['kpi', 'press'], title: 'Therapiedruck / IPAP' },
       { call: ['kpi', 'ipap'], title: 'Therapiedruck / IPAP' },
@@ -428,7 +430,7 @@ describe('explanation engine', () => {
     check(kb.ev, 'ev', ['t', 'what', 'how']);
     assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'H', 'OA', 'RERA', 'UA']);
     check(kb.kpi, 'kpi', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'compliance', 'events', 'nights', 'setting_changes', 'settings', 'usage']);
+    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'clock', 'compliance', 'events', 'months', 'nights', 'setting_changes', 'settings', 'usage']);
     assert.deepEqual(kb.kpiAlias, { leak95: 'leak', press: 'press', ipap: 'press', epap: 'epap', spo2min: 'spo2', rr: 'rr', vt: 'vt' });
     for (const l of langs) for (const s of Object.values(kb.ui[l])) texts.push({ l, where: 'ui', s });
 

@@ -509,6 +509,121 @@ function expectedAll(days) {
   };
 }
 
+// The figures of the calendar days from `from` to `to`, both included,
+// computed here from the program's own summaries.
+function expectedRange(days, from, to) {
+  const ts = (d) => Date.parse(d + 'T00:00:00Z') / 86400000;
+  const span = ts(to) - ts(from) + 1;
+  const inside = days.filter((d) => d.date >= from && d.date <= to);
+  const used = inside.filter((d) => d.hours > 0 && !d.shortOnly);
+  const hours = used.reduce((a, d) => a + d.hours, 0);
+  const rated = used.filter((d) => d.ahi >= 0);
+  const rh = rated.reduce((a, d) => a + d.hours, 0);
+  const avgMin = used.length ? Math.round((hours / used.length) * 60) : null;
+  const de = (v, n) => v.toFixed(n).replace('.', ',');
+  const comp = inside.filter((d) => d.hours >= 4 && !d.shortOnly).length;
+  return {
+    'Nächte mit Nutzung': `${used.length} von ${span} Tagen`,
+    'Nächte ≥ 4 h': `${comp} von ${span} Tagen · ` + de((100 * comp) / span, 1) + ' %',
+    'Ø Nutzung pro Nacht': avgMin === null ? '—' : `${Math.floor(avgMin / 60)}:${String(avgMin % 60).padStart(2, '0')}`,
+    'AHI gesamt (gewichtet)': rh > 0 ? de(rated.reduce((a, d) => a + d.ahi * d.hours, 0) / rh, 2) : '—',
+    'Nutzung Σ': used.length ? de(hours, 1) + ' h' : '0,0 h',
+  };
+}
+
+// The last 12 calendar months of the data, newest first, each clamped to
+// the data: [from, to].
+function expectedMonths(days) {
+  const first = days[0].date;
+  const last = days[days.length - 1].date;
+  const out = [];
+  let y = Number(last.slice(0, 4));
+  let m = Number(last.slice(5, 7));
+  while (out.length < 12) {
+    const ym = `${y}-${String(m).padStart(2, '0')}`;
+    if (ym < first.slice(0, 7)) break;
+    const end = new Date(Date.UTC(y, m, 0)).toISOString().slice(0, 10);
+    out.push([ym + '-01' > first ? ym + '-01' : first, end < last ? end : last]);
+    if (--m < 1) { m = 12; y--; }
+  }
+  return out;
+}
+
+// Waits until the clock chart on screen has its sessions drawn or its note
+// written (a view drawn again replaces the card).
+async function clockDrawn(page) {
+  await page.waitForFunction(() => {
+    const c = document.querySelector('.clockchart');
+    return !!c && (!!c.chart || !!c.querySelector('.bc-none'));
+  }, null, { timeout: 20000 });
+}
+
+// The colour of the device pixel at (x, y) of a chart's canvas.
+function pixelAt(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const u = document.querySelector('.clockchart').chart;
+    return [...u.ctx.getImageData(Math.round(px), Math.round(py), 1, 1).data.slice(0, 3)];
+  }, [x, y]);
+}
+
+// On a real card: the clock chart of all nights draws every night's
+// sessions where the night's detail has them, a device-only night as its
+// first mask-on to last mask-off; the month columns of the statistics hold
+// the figures of their months.
+async function clockAndMonthsOfCard(page, app, card, days) {
+  await clockDrawn(page);
+  const drawn = await page.evaluate(() => {
+    const c = document.querySelector('.clockchart');
+    return { rows: c.rows, from: c.rows[0].date, to: c.rows[c.rows.length - 1].date };
+  });
+  assert.equal(drawn.from, days[0].date, card);
+  assert.equal(drawn.to, days[days.length - 1].date, card);
+  const ts = (d) => Date.parse(d + 'T00:00:00Z') / 1000;
+  assert.equal(drawn.rows.length, (ts(drawn.to) - ts(drawn.from)) / 86400 + 1, `${card}: one row per calendar day`);
+  const byDate = new Map(drawn.rows.map((r) => [r.date, r]));
+  for (const d of days) {
+    const r = byDate.get(d.date);
+    assert.equal(r.spans.length, d.sessions, `${card} ${d.date}: sessions`);
+    if (d.sessions === 0 && d.firstOn > 0 && d.lastOff > d.firstOn) {
+      assert.deepEqual(r.device, [d.firstOn - ts(d.date), d.lastOff - ts(d.date)], `${card} ${d.date}: device span`);
+    }
+  }
+  // The detail of a few nights, spread over the card.
+  const withSessions = days.filter((d) => d.sessions > 0);
+  const picks = [...new Set([0, Math.floor(withSessions.length / 2), withSessions.length - 1])].map((i) => withSessions[i]);
+  for (const d of picks) {
+    const detail = await (await fetch(`${app.url}api/day?date=${d.date}`)).json();
+    const want = detail.sessions.map((s) => [s.start - ts(d.date), s.end - ts(d.date)]);
+    assert.deepEqual(byDate.get(d.date).spans, want, `${card} ${d.date}: spans of the night's detail`);
+  }
+  // The middle of a night's longest session is drawn in the accent colour.
+  const pick = picks[picks.length - 1];
+  const spot = await page.evaluate((date) => {
+    const c = document.querySelector('.clockchart');
+    const u = c.chart;
+    const i = c.rows.findIndex((r) => r.date === date);
+    const [a, b] = c.rows[i].spans.reduce((m, s) => (s[1] - s[0] > m[1] - m[0] ? s : m));
+    return { x: u.valToPos((a + b) / 2, 'x', true), y: u.valToPos(c.rows.length - 1 - i, 'y', true), accent: css('--accent') };
+  }, pick.date);
+  const rgb = await pixelAt(page, spot.x, spot.y);
+  assert.equal('#' + rgb.map((v) => v.toString(16).padStart(2, '0')).join(''), spot.accent.toLowerCase(), `${card}: a bar at ${pick.date}`);
+  await page.locator('.clockchart').screenshot({ path: outFile(`clock-${card}.png`) });
+
+  await page.evaluate(() => { location.hash = '#/stats'; });
+  await waitView(page, 'stats');
+  await page.click('.stcols [data-cols="months"]');
+  const { rows, heads } = await statTable(page);
+  const months = expectedMonths(days);
+  assert.equal(heads.length, months.length, `${card}: ${heads.join(', ')}`);
+  const ranges = await page.evaluate(() => [...document.querySelectorAll('.sttab thead th[scope="col"] small')].map((e) => e.textContent.replace(/[\u2066-\u2069]/g, '')));
+  months.forEach(([from, to], i) => {
+    const whole = from.endsWith('-01') && new Date(Date.parse(to + 'T00:00:00Z') + 86400000).getUTCDate() === 1;
+    assert.equal(ranges[i], whole ? '' : `${from} → ${to}`, `${card}: range of ${from}`);
+    for (const [label, want] of Object.entries(expectedRange(days, from, to))) assert.equal(rows[label][i], want, `${card} ${from}: ${label}`);
+  });
+  await page.screenshot({ path: outFile(`stats-months-${card}.png`) });
+}
+
 describe('overview and statistics of real data', () => {
   let browser;
   before(async () => {
@@ -534,6 +649,7 @@ describe('overview and statistics of real data', () => {
           await waitView(page, 'overview');
           await page.evaluate(() => document.fonts.ready);
           await page.screenshot({ path: outFile(`overview-${card}.png`) });
+          await clockAndMonthsOfCard(page, app, card, days);
         });
       } finally {
         await app.stop();
@@ -577,11 +693,16 @@ describe('a card of three years', () => {
           await page.click('.rangesel [data-range="90"]');
           await page.evaluate(() => document.fonts.ready);
           await page.screenshot({ path: outFile(`overview-3y-${lang}-${theme}.png`) });
+          await clockDrawn(page);
+          await page.locator('.clockchart').screenshot({ path: outFile(`clock-3y-${lang}-${theme}.png`) });
           await page.click('.rangesel [data-range="all"]');
           await page.locator('.calcard').screenshot({ path: outFile(`calendar-3y-${lang}-${theme}.png`) });
           await page.evaluate(() => { location.hash = '#/stats'; });
           await waitView(page, 'stats');
           await page.screenshot({ path: outFile(`stats-3y-${lang}-${theme}.png`) });
+          await page.click('.stcols [data-cols="months"]');
+          await page.screenshot({ path: outFile(`stats-months-3y-${lang}-${theme}.png`) });
+          await page.click('.stcols [data-cols="periods"]');
         }
       }
       await page.evaluate(() => { location.hash = '#/overview'; });
@@ -592,6 +713,156 @@ describe('a card of three years', () => {
       // The lower charts: pressure, SpO2 and the calendar.
       await page.evaluate(() => { document.querySelector('#main').scrollTop = document.querySelector('.calcard').offsetTop - 700; });
       await page.screenshot({ path: outFile('overview-3y-all-lower.png') });
+    });
+  });
+});
+
+describe('when therapy ran, with hand-made sessions', () => {
+  let app;
+  let browser;
+  before(async () => {
+    app = await startApp();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (app) await app.stop();
+  });
+
+  const at = (date, hh, mm = 0) => Date.parse(date + 'T00:00:00Z') / 1000 + hh * 3600 + mm * 60;
+  // Two sessions with a break, a day without data, a day known from the
+  // device's daily values only, and a day whose sessions begin in the
+  // afternoon and end after noon of the next day.
+  const DAYS = [
+    Object.assign(night('2025-03-01', 8), { sessions: 2 }),
+    Object.assign(night('2025-03-03', 8, { source: 'str', ahi: 1 }), { firstOn: at('2025-03-03', 23), lastOff: at('2025-03-03', 31) }),
+    Object.assign(night('2025-03-04', 14), { sessions: 2 }),
+  ];
+  const SESSIONS = [
+    { date: '2025-03-01', sessions: [{ start: at('2025-03-01', 22), end: at('2025-03-01', 25) }, { start: at('2025-03-01', 25, 30), end: at('2025-03-01', 30, 30) }] },
+    { date: '2025-03-04', sessions: [{ start: at('2025-03-04', 16, 10), end: at('2025-03-04', 17) }, { start: at('2025-03-04', 23, 30), end: at('2025-03-04', 36, 30) }] },
+  ];
+
+  test('bars, breaks, axis, tooltip, a click opens the night, a double click explains', async () => {
+    await withPage(browser, async (page) => {
+      const asked = [];
+      await page.route(/\/api\/sessions\b/, (r) => {
+        asked.push(new URL(r.request().url()).search);
+        return r.fulfill({ json: { days: SESSIONS } });
+      });
+      await openHandMade(page, app.url, { api: { state: LOADED, overview: { days: DAYS } }, settings: { range: 'all' }, hash: '#/overview' });
+      await waitView(page, 'overview');
+      await clockDrawn(page);
+      assert.deepEqual(asked, ['?from=2025-03-01&to=2025-03-04']);
+      const r = await page.evaluate(() => {
+        const c = document.querySelector('.clockchart');
+        const u = c.chart;
+        const px = (secs, row) => {
+          const x = Math.round(u.valToPos(secs, 'x', true));
+          const y = Math.round(u.valToPos(3 - row, 'y', true));
+          return '#' + [...u.ctx.getImageData(x, y, 1, 1).data.slice(0, 3)].map((v) => v.toString(16).padStart(2, '0')).join('');
+        };
+        const H = 3600;
+        return {
+          title: c.querySelector('h3').textContent,
+          range: [u.scales.x.min / H, u.scales.x.max / H],
+          dates: c.rows.map((row) => row.date),
+          xLabels: [...c.querySelectorAll('.u-axis')][0].textContent,
+          session1: px(23.5 * H, 0),
+          brk: px(25.25 * H, 0),
+          session2: px(28 * H, 0),
+          noData: px(28 * H, 1),
+          device: px(27 * H, 2),
+          afternoon: px(16.5 * H, 3),
+          afterNoon: px(36.25 * H, 3),
+          accent: css('--accent').toLowerCase(),
+          faint: css('--faint').toLowerCase(),
+          spot: (() => {
+            const over = u.over.getBoundingClientRect();
+            return { x: over.left + u.valToPos(23.5 * H, 'x'), y: over.top + u.valToPos(3, 'y'), y2: over.top + u.valToPos(2, 'y') };
+          })(),
+        };
+      });
+      assert.equal(r.title, 'Wann die Therapie lief');
+      // Widened from 18:00–12:00 to the whole hours around 16:10 and 12:30.
+      assert.deepEqual(r.range, [16, 37]);
+      assert.deepEqual(r.dates, ['2025-03-01', '2025-03-02', '2025-03-03', '2025-03-04']);
+      assert.deepEqual([r.session1, r.session2, r.afternoon, r.afterNoon], [r.accent, r.accent, r.accent, r.accent]);
+      assert.notEqual(r.brk, r.accent, 'the break between two sessions stays visible');
+      assert.notEqual(r.noData, r.accent);
+      assert.notEqual(r.noData, r.faint);
+      assert.equal(r.device, r.faint, 'a device-only day: first mask-on to last mask-off, pale');
+
+      await page.mouse.move(r.spot.x, r.spot.y);
+      await page.locator('#ctip').waitFor();
+      const tip = await page.evaluate(() => [...document.querySelector('#ctip').children].map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
+      assert.deepEqual(tip, ['2025-03-01', '1: 22:00–01:00 (3:00)', '2: 01:30–06:30 (5:00)']);
+
+      await page.evaluate(() => {
+        window.kpiCalls = [];
+        Explain.kpi = (...a) => { window.kpiCalls.push(a); };
+      });
+      await page.mouse.dblclick(r.spot.x, r.spot.y);
+      await sleep(600);
+      const dbl = await page.evaluate(() => ({ calls: window.kpiCalls.map((c) => [c[0], c[3]]), hash: location.hash }));
+      assert.deepEqual(dbl, { calls: [['clock', '2025-03-01 · Wann die Therapie lief']], hash: '#/overview' });
+      // A day without data opens nothing; a night opens after the pause.
+      await page.mouse.click(r.spot.x, r.spot.y2);
+      await sleep(600);
+      assert.equal(await page.evaluate(() => location.hash), '#/overview');
+      await page.mouse.click(r.spot.x, r.spot.y);
+      await waitView(page, 'daily');
+      assert.equal(await page.evaluate(() => location.hash), '#/daily/2025-03-01');
+    });
+  });
+
+  test('no sessions stored, and a failed request: a note instead of the chart', async () => {
+    for (const [answer, note] of [[{ json: { days: [] } }, 'Für diesen Zeitraum sind keine Sitzungszeiten gespeichert.'],
+      [{ status: 500, json: { error: 'x', code: 'internal' } }, 'Die Sitzungszeiten konnten nicht geladen werden.']]) {
+      await withPage(browser, async (page) => {
+        await page.route(/\/api\/sessions\b/, (r) => r.fulfill(answer));
+        await openHandMade(page, app.url, { api: { state: LOADED, overview: { days: [night('2025-03-01', 0)] } }, hash: '#/overview' });
+        await waitView(page, 'overview');
+        await clockDrawn(page);
+        assert.equal(await page.locator('.clockchart .bc-none').innerText(), note);
+      });
+    }
+  });
+
+  test('statistics by month: newest first, clamped to the data, explained', async () => {
+    // From 20 January 2024 to 10 March 2025: the last 12 months are April
+    // 2024 to March 2025, the last one cut short at the 10th.
+    const days = [];
+    for (let ts = Date.UTC(2024, 0, 20); ts <= Date.UTC(2025, 2, 10); ts += 86400000) {
+      const date = new Date(ts).toISOString().slice(0, 10);
+      const dom = Number(date.slice(8));
+      // No use in the whole of June 2024; elsewhere every third day empty.
+      if (date.startsWith('2024-06') || dom % 3 === 0) continue;
+      days.push(night(date, 3 + (dom % 5), { counts: { OA: dom % 4, H: dom % 3 } }));
+    }
+    await withPage(browser, async (page) => {
+      await page.route(/\/api\/sessions\b/, (r) => r.fulfill({ json: { days: [] } }));
+      await openHandMade(page, app.url, { api: { state: LOADED, overview: { days } }, hash: '#/stats' });
+      await waitView(page, 'stats');
+      await page.click('.stcols [data-cols="months"]');
+      const { rows, heads } = await statTable(page);
+      assert.deepEqual(heads, ['März 2025', 'Feb. 2025', 'Jan. 2025', 'Dez. 2024', 'Nov. 2024', 'Okt. 2024', 'Sept. 2024',
+        'Aug. 2024', 'Juli 2024', 'Juni 2024', 'Mai 2024', 'Apr. 2024']);
+      const small = await page.evaluate(() => [...document.querySelectorAll('.sttab thead small')].map((e) => e.textContent.replace(/[\u2066-\u2069]/g, '')));
+      assert.deepEqual(small, ['2025-03-01 → 2025-03-10', ...Array(11).fill('')]);
+      expectedMonths(days).forEach(([from, to], i) => {
+        for (const [label, want] of Object.entries(expectedRange(days, from, to))) assert.equal(rows[label][i], want, `${from}: ${label}`);
+      });
+      assert.equal(rows['Nächte mit Nutzung'][9], '0 von 30 Tagen', 'June 2024 without use');
+      // The periods come back with a click; the month heading explains.
+      await page.evaluate(() => {
+        window.kpiCalls = [];
+        Explain.kpi = (...a) => { window.kpiCalls.push(a[0]); };
+      });
+      await page.click('.sttab thead th[scope="col"]');
+      assert.deepEqual(await page.evaluate(() => window.kpiCalls), ['months']);
+      await page.click('.stcols [data-cols="periods"]');
+      assert.equal((await statTable(page)).heads[0], 'Letzte Nacht');
     });
   });
 });
