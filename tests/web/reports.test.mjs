@@ -679,8 +679,10 @@ describe('reports of the real cards', () => {
             await page.evaluate(() => document.fonts.ready);
             const screen = await page.evaluate(() => S.charts.map((c) => c.width));
             const paper = await paperWidths();
-            assert.ok(paper.every((w) => w > 500 && w < 703), `paper widths ${paper}`);
-            assert.ok(screen[0] > 703, `the screen's charts are wider than paper: ${screen}`);
+            // The professional report's four trends stand side by side on paper.
+            const [least, most] = view === 'doctor' ? [100, 703 / 4] : [500, 703];
+            assert.ok(paper.every((w) => w > least && w < most), `paper widths ${paper}`);
+            assert.ok(screen.every((w, i) => w > paper[i]), `the screen's charts are wider than paper: ${screen}`);
             await probe();
             const file = path.join(tmp, `${view}-${theme}.pdf`);
             await page.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
