@@ -155,6 +155,9 @@
       print_night: 'Nacht vom {date}',
       print_date: 'Gedruckt am {date}',
       print_page: 'Seite {n} von {m}',
+      // The professional report's summary: when a setting last changed.
+      rp_chg_once: 'am {date}',
+      rp_chg_times: '{n}-mal, zuletzt {date}',
       mov_avg: 'Gleitender 7-Tage-Mittelwert',
 
       model: 'Modell',
@@ -364,6 +367,9 @@
       print_night: 'Night of {date}',
       print_date: 'Printed on {date}',
       print_page: 'Page {n} of {m}',
+      // The professional report's summary: when a setting last changed.
+      rp_chg_once: 'on {date}',
+      rp_chg_times: '{n} times, last {date}',
       mov_avg: '7-day moving average',
 
       model: 'Model',
@@ -573,6 +579,9 @@
       print_night: 'شب {date}',
       print_date: 'تاریخ چاپ: {date}',
       print_page: 'صفحهٔ {n} از {m}',
+      // The professional report's summary: when a setting last changed.
+      rp_chg_once: 'در {date}',
+      rp_chg_times: '{n} بار، آخرین بار {date}',
       mov_avg: 'میانگین متحرک 7 روزه',
 
       model: 'مدل',

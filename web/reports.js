@@ -576,6 +576,7 @@
     return `<tr><th scope="row">${esc(label)}</th><td class="num">${bold ? `<b>${v}</b>` : v}</td></tr>`;
   };
 
+  // The sections of the period's figures, by name.
   function figureSections(a, days) {
     const pv = pressureVars(days);
     // "4 of 17 days = 23.5 %", read in the language's direction.
@@ -586,7 +587,8 @@
       ? `<tr><td colspan="2" class="rpnone">${esc(rt('no_ox'))}</td></tr>`
       : figRow(rt('k_spo2_mean'), a, 'spo2Mean', '%') + figRow(rt('k_spo2_min'), a, 'spo2Min', '%') +
         figRow(rt('k_t90'), a, 't90', '%') + figRow(rt('k_pulse'), a, 'pulse', '/min');
-    return section(rt('s_comp'), [
+    return {
+      comp: section(rt('s_comp'), [
       figRow(rt('k_days'), a, 'cal'),
       figRow(rt('k_used'), a, 'used'),
       comp,
@@ -594,7 +596,8 @@
       figRow(rt('k_avg_used'), a, 'avgUsed'),
       figRow(rt('k_med'), a, 'medUsed'),
       figRow(rt('k_total'), a, 'H', 'h'),
-    ], 'rs-comp') + section(rt('s_eff'), [
+    ], 'rs-comp'),
+      eff: section(rt('s_eff'), [
       figRow(rt('k_ahi'), a, 'ahi', '/h', true),
       figRow(rt('k_ahi_med'), a, 'ahiMed', '/h'),
       figRow(rt('k_ahi_max'), a, 'ahiMax', '/h'),
@@ -605,22 +608,27 @@
       figRow(rt('k_rerai'), a, 'rerai', '/h'),
       a.csr === null ? row(rt('k_csr'), '—')
         : `<tr><th scope="row">${esc(rt('k_csr'))}</th><td class="num">${PERIOD.fig(a, 'csr')} min / ${PERIOD.fig(a, 'csrN')}</td></tr>`,
-    ], 'rs-eff') + section(rt('s_leak'), [
+    ], 'rs-eff'),
+      leak: section(rt('s_leak'), [
       figRow(rt('k_leak_med'), a, 'leakMed', 'L/min'),
       figRow(rt('k_leak_p95'), a, 'leakP95', 'L/min'),
       figRow(rt('k_leak_max'), a, 'leakMax', 'L/min'),
       figRow(rt('k_leak_over', { l: leakLimit() }), a, 'leakOver', '%'),
-    ], 'rs-leak') + section(rt('s_press'), [
+    ], 'rs-leak'),
+      press: section(rt('s_press'), [
       figRow(rt('k_p_med', pv), a, 'pMed', 'cmH₂O'),
       figRow(rt('k_p_p95', pv), a, 'pP95', 'cmH₂O'),
       figRow(rt('k_p_max', pv), a, 'pMax', 'cmH₂O'),
       figRow(rt('k_e_med', pv), a, 'eMed', 'cmH₂O'),
       figRow(rt('k_e_p95', pv), a, 'eP95', 'cmH₂O'),
-    ], 'rs-press') + section(rt('s_resp'), [
+    ], 'rs-press'),
+      resp: section(rt('s_resp'), [
       figRow(rt('k_rr'), a, 'rr', '/min'),
       figRow(rt('k_vt'), a, 'vt', 'mL'),
       figRow(rt('k_mv'), a, 'mv', 'L/min'),
-    ], 'rs-resp') + section(rt('s_ox'), [ox], 'rs-ox');
+    ], 'rs-resp'),
+      ox: section(rt('s_ox'), [ox], 'rs-ox'),
+    };
   }
 
   // The latest night of the period that has any device setting.
@@ -646,17 +654,47 @@
       (sday ? `<div class="rpset" data-date="${esc(sday.date)}">${settingsCard(sday)}</div>` : '') + '</section>';
   }
 
-  function changesSection(p) {
-    // The walk of the device view, over every loaded day, so that the
-    // first day of the period is compared with the last one before it.
-    const changes = p.from ? settingChanges(S.days || [], p.from) : [];
-    const rows = changes.length ? changes.map((c) => {
-      const w = settingChangeParts(c, S.days || []);
-      return `<tr title="${esc(w.raw)}"><td class="num">${esc(c.date)}</td><td>${esc(w.name)}</td>` +
-        `<td class="num">${esc(w.old)} → <b>${esc(w.new)}</b></td></tr>`;
+  // Within a day the mode first, then the settings by name.
+  const settingOrder = (a, b) => (a === 'Mode' ? -1 : b === 'Mode' ? 1 : a < b ? -1 : a > b ? 1 : 0);
+
+  // The changes of the period, by setting: where it stood before its first
+  // change in the period, where it stands after the last, how often and
+  // when it last changed. A titration can change a setting every few
+  // nights; this keeps the summary page to one line per setting, while
+  // the nights table lists every change under the night it took effect.
+  // Names and values are worded as in the device view.
+  function changesSection(changes) {
+    const by = new Map();
+    for (const c of changes) {
+      const s = by.get(c.name);
+      if (s) Object.assign(s, { new: c.new, n: s.n + 1, date: c.date });
+      else by.set(c.name, { name: c.name, old: c.old, new: c.new, n: 1, date: c.date });
+    }
+    const list = [...by.values()].sort((a, b) => settingOrder(a.name, b.name));
+    const when = (s) => {
+      const date = `<span class="num">${esc(s.date)}</span>`;
+      const text = s.n === 1 ? t('rp_chg_once') : t('rp_chg_times', { n: s.n });
+      return esc(text).replace('{date}', date);
+    };
+    const rows = list.length ? list.map((s) => {
+      const w = settingChangeParts(s, S.days || []);
+      return `<tr class="rpchg" data-name="${esc(s.name)}" title="${esc(w.raw)}"><td>${esc(w.name)}</td>` +
+        `<td class="num">${esc(w.old)} → <b>${esc(w.new)}</b></td><td class="rpwhen">${when(s)}</td></tr>`;
     }) : [`<tr><td colspan="3" class="rpnone">${esc(rt('none'))}</td></tr>`];
     return `<section class="card rpsec rs-chg"><h3>${esc(rt('s_chg'))} <span class="count num">${changes.length}</span></h3>` +
       `<table class="tbl">${rows.join('')}</table></section>`;
+  }
+
+  // The changes that took effect on each night, as one line under the
+  // night's row: setting, previous value and new value.
+  function changeLines(changes) {
+    const byDate = new Map();
+    for (const c of changes) {
+      const w = settingChangeParts(c, S.days || []);
+      const item = `<span class="rpci" title="${esc(w.raw)}">${esc(w.name)} <span class="num">${esc(w.old)} → <b>${esc(w.new)}</b></span></span>`;
+      byDate.set(c.date, (byDate.get(c.date) || []).concat(item));
+    }
+    return byDate;
   }
 
   // The nights whose own figures the device's daily values contradict,
@@ -679,7 +717,8 @@
     ], 'rs-quality');
   }
 
-  function nightsTable(p) {
+  // `lines` holds the setting changes by date (from changeLines).
+  function nightsTable(p, lines) {
     const cnt = (d, c) => (d.counts && num(d.counts[c]) ? String(d.counts[c]) : '');
     const p95 = (d, k) => f1(statVal(d, k, 'p95'), 1);
     const rows = p.days.slice().reverse().map((d) => {
@@ -689,7 +728,9 @@
         ['OA', 'CA', 'H', 'UA', 'RERA'].map((c) => `<td>${cnt(d, c)}</td>`).join('') +
         `<td>${esc(p95(d, 'leak'))}</td><td>${esc(p95(d, 'press'))}</td><td>${esc(p95(d, 'epap'))}</td>` +
         `<td>${ox && num(ox.min) ? esc(f1(ox.min, 0)) : ''}</td>` +
-        `<td>${d.source === 'detail' ? 'DATALOG' : 'STR'}</td></tr>`;
+        `<td>${d.source === 'detail' ? 'DATALOG' : 'STR'}</td></tr>` +
+        (lines && lines.has(d.date) ? `<tr class="rpnchg" data-date="${esc(d.date)}"><td></td>` +
+          `<td colspan="12">${lines.get(d.date).join(' · ')}</td></tr>` : '');
     }).join('');
     const th = (text) => `<th scope="col">${esc(text)}</th>`;
     return `<section class="card rpsec rpnights"><h3>${esc(rt('s_night'))}</h3>` +
@@ -727,10 +768,17 @@
     const p = periodDays(periodChoice());
     const a = aggregate(p);
     const st = S.state || {};
+    // The walk of the device view, over every loaded day, so that the
+    // first day of the period is compared with the last one before it.
+    const changes = p.from ? settingChanges(S.days || [], p.from) : [];
+    const f = figureSections(a, p.days);
+    // The summary comes first and is a page of its own on paper, one a
+    // physician can file alone; the nights and their trends follow.
     el.innerHTML = `<div class="rp rp-doctor">${reportHead(rt('nav_doctor'), p.choice)}` +
-      reportHeader(rt('d_title'), rt('d_sub'), p, profile) +
-      `<div class="rpgrid">${figureSections(a, p.days)}</div>` +
-      `<div class="rpgrid">${deviceSection(p)}<div class="rpcol">${changesSection(p)}${qualitySection(a, p)}</div></div>` +
+      '<div class="rpsummary">' + reportHeader(rt('d_title'), rt('d_sub'), p, profile) +
+      `<div class="rpgrid"><div class="rpcol">${f.comp}${f.leak}${f.resp}${f.ox}</div>` +
+      `<div class="rpcol">${f.eff}${f.press}${qualitySection(a, p)}</div></div>` +
+      deviceSection(p) + changesSection(changes) + '</div>' +
       `<section class="rptrends"><h2>${esc(rt('s_trend'))}</h2><div class="rpcharts"></div></section>` +
       '<div class="rpnightbox"></div>' + methods(settingsDayOf(p)) +
       footer(rt('d_foot'), `${ltr('Pellumor v' + dash(st.version))} · ${esc(MAKER.name)} · ` +
@@ -740,7 +788,7 @@
     if (p.days.length) trendCharts(el.querySelector('.rpcharts'), p.days, life);
     // The table of years of nights comes after the charts have measured
     // the page, so that it is laid out once, with everything else.
-    el.querySelector('.rpnightbox').outerHTML = nightsTable(p);
+    el.querySelector('.rpnightbox').outerHTML = nightsTable(p, changeLines(changes));
     el.querySelector('.rpntab tbody').addEventListener('click', (e) => {
       const tr = e.target.closest('tr.rpnight');
       if (tr) go('#/daily/' + tr.dataset.date);

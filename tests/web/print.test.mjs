@@ -15,6 +15,12 @@ import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPag
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
+// The pages of the professional report of 30 days, at most: a summary page
+// and one of trends and nights. The third card has 30 nights of use in
+// those days and a setting changed on 16 of them, which the nights table
+// lists under their nights: its methods and footer take a third page.
+const MOST_PAGES_30 = { 'airsense10-autoset': 2, 'aircurve10-vauto': 2, 'airsense11-autoset': 3 };
+
 // A quote and a backslash, which the CSS strings of the page margins must
 // carry through unchanged.
 const NAME = 'Erika "Eri" Muster\\2';
@@ -92,7 +98,12 @@ const SCREEN = {
     rows: [...document.querySelectorAll('.sttab tbody th')].map((th) => th.textContent.trim()),
   }),
   report: () => ({}),
-  doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr')].map((tr) => tr.cells[0].textContent.trim()) }),
+  doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()) }),
+  doctor30: () => ({
+    nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()),
+    settings: [...document.querySelectorAll('.rs-dev .settings tr td:first-child')].map((td) => td.textContent.trim()),
+    changed: [...document.querySelectorAll('.rs-chg tr.rpchg td:first-child')].map((td) => td.textContent.trim()),
+  }),
   device: () => ({ changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')) }),
 };
 
@@ -193,7 +204,14 @@ describe('printing every printable view', () => {
         ['report', '#/report', `Zeitraum ${span(back(30) < first ? first : back(30), last)}`],
         ['doctor', '#/doctor', `Zeitraum ${span(first, last)}`],
         ['device', '#/device', `Zeitraum ${span(first, last)}`],
+        // The professional report of 30 days, after a view of another
+        // route, so that the report is drawn anew for its period.
+        ['doctor30', '#/doctor', `Zeitraum ${span(back(30) < first ? first : back(30), last)}`],
       ];
+      // The period each report prints: "My report" 30 days, the
+      // professional report all nights and 30 days.
+      const stored = (v) => (v === 'report' || v === 'doctor30' ? '30' : '"all"');
+      const routed = (v) => (v === 'doctor30' ? 'doctor' : v);
       const counts = {};
       await withPage(browser, async (page) => {
         await page.addInitScript(() => {
@@ -208,13 +226,14 @@ describe('printing every printable view', () => {
         for (const theme of ['light', 'dark']) {
           if (await page.evaluate(() => S.theme) !== theme) await page.click('#themeBtn');
           for (const [view, hash, shown] of VIEWS) {
+            // The summary's page is the same from either theme.
+            if (view === 'doctor30' && theme === 'dark') continue;
             const what = `${card} ${view} ${theme}`;
-            // The report prints the chosen 30 days, the professional report all nights.
             await page.evaluate(([v, h]) => {
-              localStorage.setItem('plm.rp', v === 'report' ? '30' : '"all"');
+              localStorage.setItem('plm.rp', v);
               location.hash = h;
-            }, [view, hash]);
-            await waitView(page, view);
+            }, [stored(view), hash]);
+            await waitView(page, routed(view));
             const screen = JSON.parse(JSON.stringify(await page.evaluate(`(${SCREEN[view]})()`)).replace(/[\u2066-\u2069]/g, ''));
             const screenWidth = view === 'daily' ? await page.evaluate(() => S.night.chartInfo.find((c) => c.id === 'flow').u.width) : 0;
             if (view === 'daily') await page.evaluate(installProbe, [FLOW_LIGHT, FLOW_DARK]);
@@ -260,13 +279,31 @@ describe('printing every printable view', () => {
               }
             } else if (view === 'overview') {
               for (const title of screen.titles) assert.ok(all.includes(title), `${what}: chart ${title}`);
-            } else if (view === 'doctor') {
-              assert.equal(screen.nights.length, days.length, what);
+            } else if (view === 'doctor' || view === 'doctor30') {
+              if (view === 'doctor') assert.equal(screen.nights.length, days.length, what);
+              else assert.deepEqual(screen.nights, inside(30).map((d) => d.date).reverse(), what);
               for (const d of screen.nights) {
                 // A night's row ends with where its figures come from.
                 const re = new RegExp(`^\\s*${escRe(d)}\\s.*\\b(DATALOG|STR)\\s*$`);
                 const n = all.split('\n').filter((l) => re.test(l)).length;
                 assert.equal(n, 1, `${what}: night ${d} on ${n} lines`);
+              }
+              if (view === 'doctor30') {
+                // Read in the order of drawing: the layout mode splits words
+                // of the settings' columns across lines.
+                const first = execFileSync('pdftotext', ['-raw', '-l', '1', file, '-'], { encoding: 'utf8' })
+                  .replace(/[\u2066-\u2069]/g, '');
+                // The first page is the summary, whole and alone: figures,
+                // data quality, every setting in effect and every setting
+                // changed; the trends and the nights begin on the next.
+                for (const want of ['Nutzung / Compliance', 'Atmungsereignisse', 'OAI', 'CAI', 'HI (Hypopnoen)', 'UAI',
+                  'Leckage 95. Perzentil', 'Druck', 'Datenqualität', 'Gerät und Einstellungen', 'Einstellungsänderungen im Zeitraum',
+                  ...screen.settings, ...screen.changed]) {
+                  assert.ok(first.includes(want), `${what}: the summary page lacks ${want}`);
+                }
+                for (const later of ['Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
+                assert.ok(pages[1].includes('Verläufe'), `${what}: page 2 begins with the trends`);
+                assert.ok(pages.length <= MOST_PAGES_30[card], `${what}: ${pages.length} pages`);
               }
             } else if (view === 'device') {
               const rows = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\S.*→/.test(l));
@@ -282,10 +319,10 @@ describe('printing every printable view', () => {
           await page.click('#langsw button[data-lang="fa"]');
           for (const [view, hash] of VIEWS) {
             await page.evaluate(([v, h]) => {
-              localStorage.setItem('plm.rp', v === 'report' ? '30' : '"all"');
+              localStorage.setItem('plm.rp', v);
               location.hash = h;
-            }, [view, hash]);
-            await waitView(page, view);
+            }, [stored(view), hash]);
+            await waitView(page, routed(view));
             const { file, pages } = await print(page, `fa-${view}`);
             pages.forEach((p, i) => {
               // The text extraction reorders combining marks of Persian

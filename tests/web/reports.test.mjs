@@ -263,17 +263,21 @@ describe('reports with hand-made summaries', () => {
         title: document.querySelector('.rs-chg h3').textContent,
         rows: [...document.querySelectorAll('.rs-chg tr')].map((tr) => tr.textContent.replace(/[\u2066-\u2069]/g, '')),
       }));
-      assert.deepEqual(chg.rows, ['2025-02-19ModusCPAP → APAP', '2025-02-19S.Press9 cmH2O → 10 cmH2O']);
+      // One line per setting on the summary: before the period's first
+      // change, after its last, and when; the device's own keys on hover.
+      assert.deepEqual(chg.rows, ['ModusCPAP → APAPam 2025-02-19', 'S.Press9 cmH2O → 10 cmH2Oam 2025-02-19']);
       assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.rs-chg tr')].map((tr) => tr.title)),
         ['Mode: 0 → 1', 'S.Press: 9 → 10']);
       assert.equal(chg.title, 'Einstellungsänderungen im Zeitraum 2');
 
+      // Every change, under the night it took effect.
       const table = await page.evaluate(() => [...document.querySelectorAll('.rpntab tbody tr')].map((tr) =>
-        [...tr.querySelectorAll('td')].map((td) => td.textContent)));
+        [...tr.querySelectorAll('td')].map((td) => td.textContent.replace(/[\u2066-\u2069]/g, ''))));
       assert.deepEqual(table, [
         ['2025-02-25', '4:30', '2,00', '', '9', '', '', '', '—', '—', '—', '', 'DATALOG'],
         ['2025-02-21', '7:00', '—', '', '', '', '', '', '24,0', '—', '—', '', 'STR'],
         ['2025-02-19', '5:30', '0,91', '3', '', '2', '', '1', '18,3', '10,5', '8,8', '87', 'DATALOG'],
+        ['', 'Modus CPAP → APAP · S.Press 9 cmH2O → 10 cmH2O'],
       ]);
       // Four trend charts; the pressure chart has no marker line and reaches at least 10.
       const charts = await page.evaluate(() => S.charts.map((u) => [u.height, u.scales.y.max]));
@@ -471,7 +475,8 @@ describe('reports with hand-made summaries', () => {
           chartDir: getComputedStyle(document.querySelector('.bc-box')).direction,
         }));
         assert.equal(r.h1, t[lang].nav_doctor);
-        assert.deepEqual(r.sections, ['s_comp', 's_eff', 's_leak', 's_press', 's_resp', 's_ox', 's_dev', 's_chg', 's_quality',
+        // The summary's two columns, then the device and its changes.
+        assert.deepEqual(r.sections, ['s_comp', 's_leak', 's_resp', 's_ox', 's_eff', 's_press', 's_quality', 's_dev', 's_chg',
           's_night', 's_method'].map((k) => t[lang][k]));
         assert.equal(r.dir, lang === 'fa' ? 'rtl' : 'ltr');
         assert.equal(r.chartDir, 'ltr');
@@ -598,7 +603,7 @@ describe('reports of the real cards', () => {
           await waitView(page, 'doctor');
           const rows = await doctorRows(page);
           for (const [label, value] of Object.entries(want.rows)) assert.equal(rows[label], value, `${card}: ${label}`);
-          assert.equal(await page.locator('.rpntab tbody tr').count(), days.length);
+          assert.equal(await page.locator('.rpntab tbody tr.rpnight').count(), days.length);
         });
       } finally {
         await app.stop();
@@ -683,8 +688,10 @@ describe('reports of the real cards', () => {
             await page.evaluate(() => document.fonts.ready);
             const screen = await page.evaluate(() => S.charts.map((c) => c.width));
             const paper = await paperWidths();
-            assert.ok(paper.every((w) => w > 500 && w < 703), `paper widths ${paper}`);
-            assert.ok(screen[0] > 703, `the screen's charts are wider than paper: ${screen}`);
+            // The professional report's four trends stand side by side on paper.
+            const [least, most] = view === 'doctor' ? [100, 703 / 4] : [500, 703];
+            assert.ok(paper.every((w) => w > least && w < most), `paper widths ${paper}`);
+            assert.ok(screen.every((w, i) => w > paper[i]), `the screen's charts are wider than paper: ${screen}`);
             await probe();
             const file = path.join(tmp, `${view}-${theme}.pdf`);
             await page.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
