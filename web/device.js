@@ -191,6 +191,9 @@
       $('.settings h3', main).appendChild(date);
     }
     fillChanges(main, changes, modeNames(days), life);
+    // The therapy periods between the changes, below both columns.
+    main.insertAdjacentHTML('beforeend', periodsTable(days));
+    bindPeriodsTable(main, life);
     $('[data-act="print"]', main).addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
   }
 

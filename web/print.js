@@ -44,6 +44,9 @@
         const p = periodDays();
         return p.from ? period(p.from === p.to ? ltr(p.from) : `${ltr(p.from)} – ${ltr(p.to)}`) : '';
       }
+      case 'compare':
+        return typeof compareSpans === 'function' ?
+          period(compareSpans().map(([f, to]) => `${ltr(f)} – ${ltr(to)}`).join(' | ')) : '';
       case 'stats':
       case 'device':
         return period(spanOf(S.days));

@@ -482,6 +482,7 @@ describe('interface shell', () => {
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
+      'RANGE', 'statRows', 'therapyPeriods', 'periodsTable', 'bindPeriodsTable', 'renderCompare', 'compareSpans',
       // Printing.
       'cssString', 'printRules',
     ];
