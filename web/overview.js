@@ -336,7 +336,42 @@
         return;
       }
       const cell = e.target.closest('.cd[data-date]');
-      if (cell) go('#/daily/' + cell.dataset.date);
+      if (cell && !dragged) go('#/daily/' + cell.dataset.date);
+    };
+    calendarDrag(card);
+  }
+
+  // A drag across the calendar's days chooses them as the range: from the
+  // day pressed to the day released, in either direction. A press and
+  // release on one day stays a click that opens its night.
+  let dragged = false;
+  function calendarDrag(card) {
+    let start = null;
+    const dayAt = (e) => {
+      const cell = e.target.closest && e.target.closest('.cd[data-date]');
+      return cell ? cell.dataset.date : null;
+    };
+    const mark = (end) => card.querySelectorAll('.cd[data-date]').forEach((c) => {
+      const d = c.dataset.date;
+      c.classList.toggle('caldrag', !!end && d >= (start < end ? start : end) && d <= (start < end ? end : start));
+    });
+    card.onmousedown = (e) => {
+      dragged = false;
+      start = e.button === 0 ? dayAt(e) : null;
+      if (start) e.preventDefault();
+    };
+    card.onmouseover = (e) => {
+      const d = start && dayAt(e);
+      if (d) mark(d);
+    };
+    card.onmouseup = (e) => {
+      const end = start && dayAt(e);
+      const from = start;
+      start = null;
+      mark(null);
+      if (!end || end === from) return;
+      dragged = true;
+      go(`#/overview/${PERIOD.rangeText(PERIOD.parseRange(`${from}..${end}`))}`);
     };
   }
 

@@ -186,6 +186,9 @@ describe('therapy periods, ranges and comparison', () => {
       // The same pair by its address.
       await show(page, `#/compare/${a}/${b}`, '.cmptab tbody');
       assert.deepEqual(await compareColumns(page), cols);
+      await page.reload();
+      await page.waitForSelector('.cmptab tbody');
+      assert.deepEqual(await compareColumns(page), cols, 'after a reload');
       // Its explanation opens.
       await page.click('.cmptab [data-xpl="compare"]');
       await page.waitForSelector('#xpl', { state: 'visible' });
@@ -248,6 +251,17 @@ describe('therapy periods, ranges and comparison', () => {
       // A preset leaves the range.
       await page.click('.rangesel [data-range="30"]');
       await page.waitForFunction(() => location.hash === '#/overview');
+      // A drag across the calendar, from a later day back to an earlier one.
+      await page.waitForSelector('.calcard .cd[data-date]');
+      await page.locator('.calcard').scrollIntoViewIfNeeded();
+      const box = async (d) => page.locator(`.calcard .cd[data-date="${d}"]`).boundingBox();
+      const [p1, p2] = [await box(addDays(first, 5)), await box(addDays(first, 1))];
+      await page.mouse.move(p1.x + p1.width / 2, p1.y + p1.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(p2.x + p2.width / 2, p2.y + p2.height / 2, { steps: 4 });
+      await page.mouse.up();
+      await page.waitForFunction((h) => decodeURIComponent(location.hash) === h, `#/overview/${addDays(first, 1)}..${addDays(first, 5)}`);
+      await page.waitForFunction(() => document.querySelector('#main [data-fig="cal"]')?.textContent.includes('5'));
       // Outside the data altogether: an empty range that says so.
       await show(page, `#/stats/${addDays(last, 10)}..${addDays(last, 20)}`, '.rangenote');
       assert.match(await page.textContent('.rangenote'), /no data/);
