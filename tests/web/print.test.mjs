@@ -93,7 +93,14 @@ const SCREEN = {
   }),
   report: () => ({}),
   doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr')].map((tr) => tr.cells[0].textContent.trim()) }),
-  device: () => ({ changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')) }),
+  device: () => ({
+    changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')),
+    periods: document.querySelectorAll('.tptab tbody tr').length,
+  }),
+  compare: () => ({
+    spans: [...document.querySelectorAll('.cmptab th[data-col] small:first-of-type')].map((s) => s.textContent.split(' → ')),
+    rows: [...document.querySelectorAll('.cmptab tbody th')].map((th) => th.textContent.trim()),
+  }),
 };
 
 // During printing: the flow chart's width, the width of its box, the theme
@@ -193,6 +200,8 @@ describe('printing every printable view', () => {
         ['report', '#/report', `Zeitraum ${span(back(30) < first ? first : back(30), last)}`],
         ['doctor', '#/doctor', `Zeitraum ${span(first, last)}`],
         ['device', '#/device', `Zeitraum ${span(first, last)}`],
+        // Both ranges of the comparison, as its columns name them.
+        ['compare', '#/compare', 'Zeitraum '],
       ];
       const counts = {};
       await withPage(browser, async (page) => {
@@ -268,9 +277,20 @@ describe('printing every printable view', () => {
                 const n = all.split('\n').filter((l) => re.test(l)).length;
                 assert.equal(n, 1, `${what}: night ${d} on ${n} lines`);
               }
+            } else if (view === 'compare') {
+              assert.equal(screen.spans.length, 2, what);
+              const both = screen.spans.map(([from, to]) => span(from, to)).join(' | ');
+              pages.forEach((p, i) => assert.ok(p.includes(both), `${what}: page ${i + 1} names ${both}`));
+              for (const r of screen.rows) {
+                for (const word of r.split(/\s+/)) assert.ok(all.includes(word), `${what}: row ${r}`);
+              }
             } else if (view === 'device') {
-              const rows = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\S.*→/.test(l));
+              // A change's row: its date, then the setting; a therapy
+              // period's row: its first and its last date.
+              const rows = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+(?!\d{4}-)\S.*→/.test(l));
               assert.equal(rows.length, screen.changes, `${what}: every setting change`);
+              const periods = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\d{4}-\d{2}-\d{2}\s+\d/.test(l));
+              assert.equal(periods.length, screen.periods, `${what}: every therapy period`);
             }
             if (ci === 0 && theme === 'dark') pictures(file, `de-${view}`, 3);
           }
