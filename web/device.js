@@ -192,8 +192,7 @@
     }
     fillChanges(main, changes, modeNames(days), life);
     // The therapy periods between the changes, below both columns.
-    main.insertAdjacentHTML('beforeend', periodsTable(days));
-    bindPeriodsTable(main, life);
+    drawPeriods(main, days, life, changes);
     $('[data-act="print"]', main).addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
   }
 

@@ -18,13 +18,13 @@
     return `${name} ${v(c.old)} → ${v(c.new)}`;
   }
 
-  // The days on which the settings changed, oldest first, each with its
-  // changes. A change that the next day takes back (every setting it
+  // The days on which the settings changed (`changes` from the walk over
+  // the setting changes), oldest first, each with its changes. A change that the next day takes back (every setting it
   // touched is back at its value from before) is a try, not a period of
   // therapy: both days are dropped, and the nights keep their period.
-  function changeDays(days) {
+  function changeDays(changes) {
     const byDate = new Map();
-    for (const c of settingChanges(days)) {
+    for (const c of changes) {
       if (!byDate.has(c.date)) byDate.set(c.date, []);
       byDate.get(c.date).push(c);
     }
@@ -63,21 +63,30 @@
   // given), oldest first: { from, to, changes, period, figures }. The first
   // period starts with the data and has no changes; each later one starts on
   // the day of its change and ends the day before the next, the last with
-  // the data.
-  function therapyPeriods(days) {
-    const all = days === undefined ? S.days : days;
-    const list = (Array.isArray(all) ? all : []).filter((d) => d && Number.isFinite(dayTs(d.date)));
+  // the data. `changes`: the walk over the setting changes of these days,
+  // when the caller has made it already.
+  function therapyPeriods(days, changes) {
+    const all = days === undefined || days === null ? S.days : days;
+    const list = (Array.isArray(all) ? all : []).filter((d) => d && Number.isFinite(dayTs(d.date)))
+      .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
     if (!list.length) return [];
-    const dates = list.map((d) => d.date).sort();
-    const first = dates[0];
-    const last = dates[dates.length - 1];
+    const first = list[0].date;
+    const last = list[list.length - 1].date;
     const starts = [{ date: first, changes: [] }];
-    for (const c of changeDays(list)) {
+    for (const c of changeDays(changes || settingChanges(list))) {
       if (c.date > first && c.date <= last) starts.push(c);
     }
+    // Each period is worked out over its own days and the first day of the
+    // next (a change day is always a day of the data), so that its range is
+    // never clamped and the work stays in proportion to the days.
+    let at = 0;
     return starts.map((s, i) => {
-      const to = i + 1 < starts.length ? prevDay(starts[i + 1].date) : last;
-      const period = PERIOD.period({ from: s.date, to }, list);
+      const next = i + 1 < starts.length ? starts[i + 1].date : null;
+      const to = next ? prevDay(next) : last;
+      while (at < list.length && list[at].date < s.date) at++;
+      let end = at;
+      while (end < list.length && (!next || list[end].date <= next)) end++;
+      const period = PERIOD.period({ from: s.date, to }, list.slice(at, end));
       return { from: s.date, to, changes: s.changes, period, figures: PERIOD.figures(period) };
     });
   }
@@ -85,34 +94,73 @@
   // The range text of a period, as the comparison's address takes it.
   const rangeOf = (p) => PERIOD.rangeText({ from: p.from, to: p.to });
 
-  // The table of therapy periods, newest first. Each row but the first
-  // period's opens the comparison of that period with the one before it.
-  // opts.days: the day summaries (the loaded ones by default).
-  function periodsTable(days, opts) {
-    const o = opts || {};
-    const list = therapyPeriods(days === undefined || days === null ? S.days : days);
-    const fig = (a, k, unit) => PERIOD.fig(a, k) + (unit && a[k] !== null ? esc(unit) : '');
+  // One row of the table: period i of `list` (oldest first). Each row but
+  // the first period's opens the comparison with the period before it. The
+  // changes stand as one line of text: a period may begin with dozens.
+  function periodRow(list, i, links) {
+    const p = list[i];
+    const a = p.figures;
+    const fig = (k) => PERIOD.fig(a, k);
+    const before = i > 0 ? list[i - 1] : null;
+    const href = before ? `#/compare/${rangeOf(before)}/${rangeOf(p)}` : '';
+    const what = p.changes.length ? p.changes.map((c) => `<bdi>${esc(changeText(c))}</bdi>`).join('; ') : esc(t('tp_first'));
+    return `<tr class="tprow${href ? ' tplink' : ''}" data-from="${esc(p.from)}" data-to="${esc(p.to)}"` +
+      (href ? ` data-href="${esc(href)}" title="${esc(t('tp_open'))}"` : '') + '>' +
+      `<td class="num">${href && links !== false ? `<a href="${esc(href)}">${esc(p.from)}</a>` : esc(p.from)}</td>` +
+      `<td class="num">${esc(p.to)}</td><td class="num">${fig('cal')}</td><td class="num">${fig('used')}</td>` +
+      `<td class="num">${fig('comp')}</td><td class="num">${fig('avgUsed')}</td><td class="num">${fig('ahi')}</td>` +
+      `<td class="num">${fig('leakP95')}</td><td class="num">${fig('pMed')}</td><td class="tpwhat">${what}</td></tr>`;
+  }
+
+  // The card around the rows: heading with the count, purpose and head row.
+  function cardHtml(count, rows) {
     const head = [t('range_from'), t('range_to'), t('tp_days'), t('nights_used'), t('compliance'), t('avg_usage'),
       t('avg_ahi'), t('leak95') + ' (L/min)', t('press') + ' ' + t('median'), t('tp_changed')];
-    let h = `<div class="card tperiods"><h3>${esc(t('tp_title'))} <span class="count">${esc(bd(String(list.length)))}</span>` +
+    return `<div class="card tperiods"><h3>${esc(t('tp_title'))} <span class="count">${esc(bd(String(count)))}</span>` +
       `<button type="button" class="infobtn noprint" data-xpl="tperiods" aria-label="${esc(t('tp_explain'))}">ⓘ</button></h3>` +
       `<p class="small tp-purpose">${esc(PURPOSE.tx('p_periods'))}</p>` +
-      `<div class="tscroll"><table class="tbl tptab"><thead><tr>${head.map((x) => `<th scope="col">${esc(x)}</th>`).join('')}</tr></thead><tbody>`;
-    for (let i = list.length - 1; i >= 0; i--) {
-      const p = list[i];
-      const a = p.figures;
-      const before = i > 0 ? list[i - 1] : null;
-      const href = before ? `#/compare/${rangeOf(before)}/${rangeOf(p)}` : '';
-      const what = p.changes.length ? p.changes.map((c) => `<li>${esc(changeText(c))}</li>`).join('') : '';
-      h += `<tr class="tprow${href ? ' tplink' : ''}" data-from="${esc(p.from)}" data-to="${esc(p.to)}"` +
-        (href ? ` data-href="${esc(href)}" title="${esc(t('tp_open'))}"` : '') + '>' +
-        `<td class="num">${href && o.links !== false ? `<a href="${esc(href)}">${esc(p.from)}</a>` : esc(p.from)}</td>` +
-        `<td class="num">${esc(p.to)}</td><td class="num">${fig(a, 'cal')}</td><td class="num">${fig(a, 'used')}</td>` +
-        `<td class="num">${fig(a, 'comp')}</td><td class="num">${fig(a, 'avgUsed')}</td><td class="num">${fig(a, 'ahi')}</td>` +
-        `<td class="num">${fig(a, 'leakP95')}</td><td class="num">${fig(a, 'pMed')}</td>` +
-        `<td class="tpwhat">${what ? `<ul>${what}</ul>` : esc(t('tp_first'))}</td></tr>`;
-    }
-    return h + '</tbody></table></div></div>';
+      `<div class="tscroll tpscroll"><table class="tbl tptab"><thead><tr>${head.map((x) => `<th scope="col">${esc(x)}</th>`).join('')}</tr></thead>` +
+      `<tbody>${rows}</tbody></table></div></div>`;
+  }
+
+  // The table of therapy periods, newest first, as markup, every row of it
+  // (for a page that is printed as a whole). `days`: the day summaries (the
+  // loaded ones when null); opts.links: false leaves the dates unlinked.
+  function periodsTable(days, opts) {
+    const list = therapyPeriods(days === undefined || days === null ? S.days : days);
+    let rows = '';
+    for (let i = list.length - 1; i >= 0; i--) rows += periodRow(list, i, (opts || {}).links);
+    return cardHtml(list.length, rows);
+  }
+
+  // Years of daily titration make hundreds of periods: on screen the table
+  // draws the newest rows and older ones in parts as its box is scrolled,
+  // like the table of the changes; paper gets every row.
+  const CHUNK = 60;
+
+  // Draws the table at the end of `main` and binds it; `changes` as for
+  // therapyPeriods.
+  function drawPeriods(main, days, life, changes) {
+    const list = therapyPeriods(days, changes);
+    main.insertAdjacentHTML('beforeend', cardHtml(list.length, ''));
+    const card = main.querySelector('.tperiods');
+    const body = card.querySelector('tbody');
+    const box = card.querySelector('.tpscroll');
+    let next = list.length - 1;
+    const more = () => {
+      let rows = '';
+      for (let n = 0; n < CHUNK && next >= 0; n++, next--) rows += periodRow(list, next);
+      if (rows) body.insertAdjacentHTML('beforeend', rows);
+    };
+    more();
+    const signal = life && life.signal;
+    box.addEventListener('scroll', () => {
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight - 400) more();
+    }, { signal, passive: true });
+    window.addEventListener('beforeprint', () => {
+      while (next >= 0) more();
+    }, { signal });
+    bindPeriodsTable(main, life);
   }
 
   // A click on a row opens its comparison; the ⓘ explains the table.
@@ -131,5 +179,5 @@
     }, life ? { signal: life.signal } : undefined);
   }
 
-  expose({ therapyPeriods, periodsTable, bindPeriodsTable });
+  expose({ therapyPeriods, periodsTable, bindPeriodsTable, drawPeriods });
 })();

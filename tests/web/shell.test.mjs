@@ -482,7 +482,7 @@ describe('interface shell', () => {
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
-      'RANGE', 'statRows', 'therapyPeriods', 'periodsTable', 'bindPeriodsTable', 'renderCompare', 'compareSpans',
+      'RANGE', 'statRows', 'therapyPeriods', 'periodsTable', 'bindPeriodsTable', 'drawPeriods', 'renderCompare', 'compareSpans',
       // Printing.
       'cssString', 'printRules',
     ];
