@@ -302,6 +302,23 @@ describe('therapy periods, ranges and comparison', () => {
       assert.deepEqual(out.toggled, ['2025-01-01..2025-01-10']);
       assert.deepEqual(out.kept, ['2025-01-01..2025-01-03', '2025-01-04..2025-01-04', '2025-01-05..2025-01-10']);
       assert.deepEqual(out.apart, ['2025-01-01..2025-01-03', '2025-01-04..2025-01-06', '2025-01-07..2025-01-10']);
+
+      // Two hundred periods: the newest rows first, the rest for paper.
+      const drawn = await page.evaluate(() => {
+        const days = Array.from({ length: 400 }, (_, d) => ({
+          date: tsDay(dayTs('2020-01-01') + d * 86400), hours: 5, source: 'str', str: { 'S.C.Press': 4 + Math.floor(d / 2) },
+        }));
+        const el = document.createElement('div');
+        document.querySelector('#main .view').appendChild(el);
+        drawPeriods(el, days);
+        const rows = () => [...el.querySelectorAll('.tptab tbody tr')];
+        const first = rows().length;
+        window.dispatchEvent(new Event('beforeprint'));
+        const all = rows();
+        return { count: el.querySelector('.tperiods .count').textContent.replace(/\D/g, ''), first, all: all.length,
+          newest: all[0].dataset.from, oldest: all[all.length - 1].dataset.from };
+      });
+      assert.deepEqual(drawn, { count: '200', first: 60, all: 200, newest: '2021-02-02', oldest: '2020-01-01' });
     }, { lang: 'en' });
   });
 });

@@ -95,7 +95,7 @@ const SCREEN = {
   doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr')].map((tr) => tr.cells[0].textContent.trim()) }),
   device: () => ({
     changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')),
-    periods: document.querySelectorAll('.tptab tbody tr').length,
+    periods: Number(document.querySelector('.tperiods .count').textContent.replace(/\D/g, '')),
   }),
   compare: () => ({
     spans: [...document.querySelectorAll('.cmptab th[data-col] small:first-of-type')].map((s) => s.textContent.split(' → ')),
