@@ -236,6 +236,11 @@ describe('therapy periods, ranges and comparison', () => {
           note: !!document.querySelector('.rangenote'),
         }));
         assert.deepEqual(got, { hash: `#/${view}/${inner}`, cal: '7', from: addDays(first, 3), to: addDays(first, 9), note: false }, view);
+        // The running head of paper names the range.
+        await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+        const rules = await page.evaluate(() => [...document.querySelectorAll('style')].map((s) => s.textContent).join('\n'));
+        assert.ok(rules.includes(`${addDays(first, 3)} – ${addDays(first, 9)}`), `${view}: the range on paper`);
+        await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
         await show(page, `#/${view}/${wide}`, '#main [data-fig="cal"]');
         assert.equal(clean(await page.textContent('#main [data-fig="cal"]')), String(daysBetween(first, last) + 1), `${view}: clamped`);
