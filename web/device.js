@@ -157,6 +157,8 @@
       $('.settings h3', main).appendChild(date);
     }
     fillChanges(main, changes, days, life);
+    // The therapy periods between the changes, below both columns.
+    drawPeriods(main, days, life, changes);
     $('[data-act="print"]', main).addEventListener('click', () => window.print(), life ? { signal: life.signal } : undefined);
   }
 

@@ -870,6 +870,67 @@
           pat: [],
         },
       },
+      // Therapy periods, chosen ranges and the comparison of two ranges.
+      tperiods: {
+        de: {
+          t: 'Therapiephasen',
+          what: 'Eine Therapiephase reicht von einer Änderung der Geräteeinstellungen bis zum Tag vor der nächsten; die erste beginnt mit den Daten, die letzte endet mit ihnen. Jede Zeile zeigt die Tage der Phase, die Nächte mit Nutzung, die Nächte mit mindestens 4 Stunden, die mittlere Nutzung, den nach Stunden gewichteten AHI, das 95. Perzentil der Leckage, den Median des Drucks und was sich zu Beginn der Phase geändert hat.',
+          how: 'Die Zahlen sind dieselben, die die Statistik für diese Tage zeigt. Eine Änderung, die am nächsten Tag wieder zurückgenommen wurde, bildet keine eigene Phase. Ein Klick auf eine Zeile stellt die Phase der Phase davor gegenüber.',
+          pat: [],
+        },
+        en: {
+          t: 'Therapy periods',
+          what: 'A therapy period runs from one change of the device settings to the day before the next; the first starts with the data, the last ends with them. Each row shows the days of the period, the nights with use, the nights with at least 4 hours, the average use, the AHI weighted by hours, the 95th percentile of leak, the median pressure and what changed at the start of the period.',
+          how: 'The figures are the ones the statistics show for those days. A change that was taken back on the next day makes no period of its own. A click on a row sets the period beside the one before it.',
+          pat: [],
+        },
+        fa: {
+          t: 'دوره‌های درمان',
+          what: 'هر دورهٔ درمان از یک تغییر تنظیمات دستگاه تا روزِ پیش از تغییر بعدی است؛ نخستین دوره با داده‌ها آغاز می‌شود و آخرین دوره با آن‌ها پایان می‌یابد. هر سطر روزهای دوره، شب‌های دارای استفاده، شب‌های دارای دست‌کم 4 ساعت، میانگین استفاده، AHI وزن‌دار بر پایهٔ ساعت، صدک 95 نشتی، میانهٔ فشار و آنچه در آغاز دوره تغییر کرده است را نشان می‌دهد.',
+          how: 'این اعداد همان‌هایی هستند که آمار برای آن روزها نشان می‌دهد. تغییری که روز بعد بازگردانده شده باشد دورهٔ جداگانه‌ای نمی‌سازد. با کلیک روی هر سطر، آن دوره کنار دورهٔ پیش از خود قرار می‌گیرد.',
+          pat: [],
+        },
+      },
+      compare: {
+        de: {
+          t: 'Vergleich zweier Zeiträume',
+          what: 'Jede Zeile der Statistik für Zeitraum A und Zeitraum B, daneben die Differenz B minus A. Die Differenz wird aus den gerundeten Zahlen der beiden Spalten gebildet, so wie man sie selbst nachrechnen würde.',
+          how: 'Ohne gewählte Zeiträume steht die letzte Therapiephase der Phase vor der letzten Einstellungsänderung gegenüber. Eine Differenz ist nur ein Unterschied zweier Zahlen; sie sagt nicht, ob etwas besser oder schlechter geworden ist. Zeiträume unterschiedlicher Länge und Nächte ohne Sitzungsdaten machen Zahlen weniger vergleichbar.',
+          pat: [],
+        },
+        en: {
+          t: 'Two ranges compared',
+          what: 'Every row of the statistics for range A and range B, with the difference B minus A beside them. The difference is taken from the rounded figures of the two columns, as you would work it out yourself.',
+          how: 'Without chosen ranges, the last therapy period stands beside the period before the last change of settings. A difference is only the gap between two numbers; it does not say whether anything became better or worse. Ranges of different length and nights without session data make figures less comparable.',
+          pat: [],
+        },
+        fa: {
+          t: 'مقایسهٔ دو بازه',
+          what: 'هر سطر آمار برای بازهٔ A و بازهٔ B، و در کنار آن تفاوت B منهای A. تفاوت از اعداد گردشدهٔ دو ستون به دست می‌آید، همان‌طور که خودتان آن را حساب می‌کنید.',
+          how: 'اگر بازه‌ای انتخاب نشده باشد، آخرین دورهٔ درمان کنار دورهٔ پیش از آخرین تغییر تنظیمات قرار می‌گیرد. تفاوت فقط فاصلهٔ دو عدد است و نمی‌گوید چیزی بهتر یا بدتر شده است. بازه‌هایی با طول متفاوت و شب‌های بدون دادهٔ جلسه، اعداد را کمتر مقایسه‌پذیر می‌کنند.',
+          pat: [],
+        },
+      },
+      range: {
+        de: {
+          t: 'Frei gewählter Zeitraum',
+          what: 'Ein Zeitraum von einem beliebigen ersten bis zu einem beliebigen letzten Tag, beide eingeschlossen. Er steht in der Adresse der Ansicht, sodass ein Lesezeichen oder ein Neuladen dieselben Tage zeigt.',
+          how: 'Ein Zeitraum, der über die Daten hinausreicht, wird auf den ersten und letzten Tag der Daten begrenzt, und ein Hinweis sagt es. Tage ohne Daten innerhalb des Zeitraums zählen als Tage ohne Nutzung.',
+          pat: [],
+        },
+        en: {
+          t: 'A range of your choice',
+          what: 'A range from any first to any last day, both included. It stands in the address of the view, so that a bookmark or a reload shows the same days.',
+          how: 'A range that reaches beyond the data is limited to the first and last day of the data, and a notice says so. Days without data inside the range count as days without use.',
+          pat: [],
+        },
+        fa: {
+          t: 'بازهٔ دلخواه',
+          what: 'بازه‌ای از هر روز نخست تا هر روز پایانی، هر دو روز شامل. این بازه در نشانی نما می‌ماند، پس نشانک یا بارگذاری دوباره همان روزها را نشان می‌دهد.',
+          how: 'بازه‌ای که از داده‌ها فراتر برود به نخستین و آخرین روز داده‌ها محدود می‌شود و یادداشتی آن را می‌گوید. روزهای بدون داده درون بازه، روزهای بدون استفاده به شمار می‌آیند.',
+          pat: [],
+        },
+      },
     },
 
     // Figure identifiers that a channel entry explains.

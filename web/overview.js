@@ -21,12 +21,14 @@
 
   // The chosen period, counted back from the latest night in the data (not
   // from today): a card read weeks later still shows its last nights.
-  const rangePeriod = () => PERIOD.period(S.range === 'all' || Number(S.range) > 0 ? S.range : 90);
+  // A from–to range in the address wins over the stored preset.
+  let routeRange = null;
+  const rangePeriod = () => PERIOD.period(routeRange || (S.range === 'all' || Number(S.range) > 0 ? S.range : 90));
   const rangeDays = () => rangePeriod().days;
 
   function rangeSel() {
     return `<div class="seg rangesel" role="group" aria-label="${esc(t('range'))}">` + RANGES.map((r) => {
-      const on = r === S.range;
+      const on = !routeRange && r === S.range;
       const label = r === 'all' ? t('all') : `${r} ${t('days')}`;
       return `<button type="button" class="btn${on ? ' on' : ''}" data-range="${r}" aria-pressed="${on}">${esc(label)}</button>`;
     }).join('') + '</div>';
@@ -39,7 +41,9 @@
         if (!RANGES.includes(v)) return;
         S.range = v;
         store.set('range', v);
-        if (callback) callback(v);
+        // A preset leaves a range of the address behind.
+        if (routeRange) go('#/' + $('#main').dataset.view);
+        else if (callback) callback(v);
       });
     });
   }
@@ -215,7 +219,7 @@
     const span = days.length ? bd(`${p.from} → ${p.to}`) : '';
     main.innerHTML = viewHead(t('nav_overview'),
       `<span class="ovspan">${esc(span)}</span>` +
-      `<div class="vtools">${rangeSel()}` +
+      `<div class="vtools">${rangeSel()}${RANGE.fields(p)}` +
       `<button type="button" class="btn" data-act="refs">${esc(PURPOSE.tx('ref_btn'))}</button>` +
       `${csvLink(p)}</div>`);
     const redraw = () => {
@@ -224,6 +228,8 @@
       renderOverview(main, life);
     };
     bindRange(main, redraw);
+    RANGE.bind(main, null, life);
+    main.insertAdjacentHTML('beforeend', RANGE.note(p));
     main.querySelector('[data-act="refs"]').addEventListener('click', (e) => {
       const pop = PURPOSE.refPop(e.currentTarget, redraw);
       if (life) life.popover(pop);
@@ -334,7 +340,42 @@
         return;
       }
       const cell = e.target.closest('.cd[data-date]');
-      if (cell) go('#/daily/' + cell.dataset.date);
+      if (cell && !dragged) go('#/daily/' + cell.dataset.date);
+    };
+    calendarDrag(card);
+  }
+
+  // A drag across the calendar's days chooses them as the range: from the
+  // day pressed to the day released, in either direction. A press and
+  // release on one day stays a click that opens its night.
+  let dragged = false;
+  function calendarDrag(card) {
+    let start = null;
+    const dayAt = (e) => {
+      const cell = e.target.closest && e.target.closest('.cd[data-date]');
+      return cell ? cell.dataset.date : null;
+    };
+    const mark = (end) => card.querySelectorAll('.cd[data-date]').forEach((c) => {
+      const d = c.dataset.date;
+      c.classList.toggle('caldrag', !!end && d >= (start < end ? start : end) && d <= (start < end ? end : start));
+    });
+    card.onmousedown = (e) => {
+      dragged = false;
+      start = e.button === 0 ? dayAt(e) : null;
+      if (start) e.preventDefault();
+    };
+    card.onmouseover = (e) => {
+      const d = start && dayAt(e);
+      if (d) mark(d);
+    };
+    card.onmouseup = (e) => {
+      const end = start && dayAt(e);
+      const from = start;
+      start = null;
+      mark(null);
+      if (!end || end === from) return;
+      dragged = true;
+      go(`#/overview/${PERIOD.rangeText(PERIOD.parseRange(`${from}..${end}`))}`);
     };
   }
 
@@ -398,21 +439,24 @@
     ];
   }
 
-  function renderStats(main) {
+  function renderStats(main, life) {
+    const rp = routeRange ? Object.assign(PERIOD.period(routeRange), { label: t('range_label') }) : null;
     main.innerHTML = viewHead(t('nav_stats'),
-      `<div class="vtools">${statColsSel()}${csvLink(null)}` +
+      `<div class="vtools">${RANGE.fields(rp)}${rp ? '' : statColsSel()}<a class="btn" href="#/compare">${esc(t('cmp_btn'))}</a>${csvLink(rp)}` +
       `<button type="button" class="btn" data-act="print">${esc(t('print'))}</button></div>`);
     main.querySelector('[data-act="print"]').addEventListener('click', () => window.print());
     main.querySelectorAll('[data-cols]').forEach((b) => b.addEventListener('click', () => {
       if ((S.statCols === 'months') === (b.dataset.cols === 'months')) return;
       S.statCols = b.dataset.cols === 'months' ? 'months' : 'periods';
-      renderStats(main);
+      renderStats(main, life);
     }));
+    RANGE.bind(main, null, life);
+    main.insertAdjacentHTML('beforeend', RANGE.note(rp));
     if (!(S.days || []).length) {
       main.insertAdjacentHTML('beforeend', `<div class="empty"><p>${esc(t('no_nights'))}</p></div>`);
       return;
     }
-    const periods = (S.statCols === 'months' ? monthPeriods() : statPeriods()).map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
+    const periods = (rp ? [rp] : S.statCols === 'months' ? monthPeriods() : statPeriods()).map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
     const cols = periods.length;
     let h = `<div class="card stcard"><div class="tscroll"><table class="tbl sttab${S.statCols === 'months' ? ' stmonths' : ''}"><thead><tr><th></th>`;
     for (const p of periods) {
@@ -438,13 +482,19 @@
   defineView({
     name: 'overview',
     nav: { key: 'nav_overview', icon: '<path d="M4 20h16M7 16v-5M12 16V6M17 16v-8"/>' },
-    draw: (el, arg, life) => renderOverview(el, life),
+    draw: (el, arg, life) => {
+      routeRange = PERIOD.parseRange(arg);
+      return renderOverview(el, life);
+    },
   });
   defineView({
     name: 'stats',
     nav: { key: 'nav_stats', icon: '<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M3 10h18M9 10v10"/>' },
-    draw: (el, arg, life) => renderStats(el, life),
+    draw: (el, arg, life) => {
+      routeRange = PERIOD.parseRange(arg);
+      return renderStats(el, life);
+    },
   });
 
-  expose({ renderOverview, renderStats, rangeDays, rangeSel, bindRange, movAvg, periodStats, statKPIs, renderCalendar });
+  expose({ renderOverview, renderStats, statRows, rangeDays, rangeSel, bindRange, movAvg, periodStats, statKPIs, renderCalendar });
 })();

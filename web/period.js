@@ -43,12 +43,47 @@
     .filter((d) => d && typeof d === 'object' && Number.isFinite(dayTs(d.date)))
     .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
 
-  // The period `choice` (a number of days or 'all') over `days` (the loaded
-  // days when not given): its first and last date, its days, and the number
-  // of calendar days from `from` to `to`, both included. Days missing in
-  // between are calendar days without use.
+  // A range as the address and the date fields write it,
+  // "YYYY-MM-DD..YYYY-MM-DD": { from, to }, or null when either end is not
+  // a real calendar date. Ends given the wrong way round are swapped.
+  function parseRange(text) {
+    const m = /^(\d{4}-\d{2}-\d{2})\.\.(\d{4}-\d{2}-\d{2})$/.exec(String(text ?? '').trim());
+    if (!m) return null;
+    const real = (d) => Number.isFinite(dayTs(d)) && tsDay(dayTs(d)) === d;
+    if (!real(m[1]) || !real(m[2])) return null;
+    return m[1] <= m[2] ? { from: m[1], to: m[2] } : { from: m[2], to: m[1] };
+  }
+
+  const rangeText = (r) => (r ? `${r.from}..${r.to}` : '');
+
+  // A range over the data: both ends clamped to the first and last day of
+  // the data, so that its calendar days never count days the card cannot
+  // know of. `asked` keeps the range as given and `clamped` says whether it
+  // had to move; a range wholly outside the data is empty.
+  function rangePeriod(r, list) {
+    const choice = rangeText(r);
+    const none = (clamped) => ({ choice, from: '', to: '', days: [], cal: 0, asked: r, clamped });
+    if (!list.length) return none(false);
+    const first = list[0].date;
+    const last = list[list.length - 1].date;
+    const from = r.from < first ? first : r.from;
+    const to = r.to > last ? last : r.to;
+    const clamped = from !== r.from || to !== r.to;
+    if (from > to) return none(true);
+    const inside = list.filter((d) => d.date >= from && d.date <= to);
+    return { choice, from, to, days: inside, cal: Math.round((dayTs(to) - dayTs(from)) / DAY) + 1, asked: r, clamped };
+  }
+
+  // The period `choice` (a number of days, 'all', or a from–to range as
+  // text or as { from, to }) over `days` (the loaded days when not given):
+  // its first and last date, its days, and the number of calendar days from
+  // `from` to `to`, both included. Days missing in between are calendar
+  // days without use.
   function period(choice, days) {
     const list = validDays(days === undefined ? S.days : days);
+    const r = choice && typeof choice === 'object' ? parseRange(rangeText(choice)) :
+      typeof choice === 'string' && choice !== 'all' ? parseRange(choice) : null;
+    if (r) return rangePeriod(r, list);
     const n = choice === 'all' ? 0 : Number(choice);
     const c = choice === 'all' || n > 0 ? choice : 'all';
     if (!list.length) return { choice: c, from: '', to: '', days: [], cal: 0 };
@@ -246,12 +281,33 @@
   // A figure with its unit, kept together left to right in every language.
   const figUnit = (a, key, unit) => `<bdi dir="ltr">${fig(a, key)}${a && a[key] !== null && unit ? esc(unit) : ''}</bdi>`;
 
+  // The difference b − a of a figure between two periods, as plain signed
+  // text. Both figures are first rounded to the form they are shown in, so
+  // that the difference is the one a reader works out from the two columns.
+  function diffText(a, b, key) {
+    const x = a ? a[key] : null;
+    const y = b ? b[key] : null;
+    if (!num(x) || !num(y)) return '—';
+    const form = Object.prototype.hasOwnProperty.call(FORMS, key) ? FORMS[key] : 2;
+    if (typeof form === 'function') {
+      // Durations: in whole minutes, as the columns show them.
+      const m = Math.round(y * 60) - Math.round(x * 60);
+      return (m > 0 ? '+' : m < 0 ? '\u2212' : '') + fmtH(Math.abs(m) / 60);
+    }
+    const d = Number(y.toFixed(form)) - Number(x.toFixed(form));
+    const body = f1(Math.abs(d), form);
+    return (Number(body.replace(',', '.')) === 0 ? '' : d > 0 ? '+' : '\u2212') + body;
+  }
+
+  const diffFig = (a, b, key) => `<span class="fig" data-diff="${key}">${esc(diffText(a, b, key))}</span>`;
+
   // The address of the CSV of a period: the days from `from` to `to`.
   const csvHref = (p) => (p && p.from ? `/api/export.csv?from=${encodeURIComponent(p.from)}&to=${encodeURIComponent(p.to)}` : '/api/export.csv');
 
   expose({
     PERIOD: {
       COMPLIANT_HOURS, minUseSec, minUseMin, used, latestUsed, period, months, figures, text, fig, figUnit, ofDays, inLang, csvHref,
+      parseRange, rangeText, diffText, diffFig,
       stat, statVal, sampled, ahiOf, count, median,
     },
   });

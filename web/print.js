@@ -44,7 +44,16 @@
         const p = periodDays();
         return p.from ? period(p.from === p.to ? ltr(p.from) : `${ltr(p.from)} – ${ltr(p.to)}`) : '';
       }
-      case 'stats':
+      case 'compare':
+        return typeof compareSpans === 'function' ?
+          period(compareSpans().map(([f, to]) => `${ltr(f)} – ${ltr(to)}`).join(' | ')) : '';
+      case 'stats': {
+        // A range in the address is the statistics' only column.
+        const r = PERIOD.parseRange(((/^#\/stats\/([0-9.-]+)$/.exec(location.hash) || [])[1]) || '');
+        if (!r) return period(spanOf(S.days));
+        const p = PERIOD.period(r);
+        return p.from ? period(p.from === p.to ? ltr(p.from) : `${ltr(p.from)} – ${ltr(p.to)}`) : '';
+      }
       case 'device':
         return period(spanOf(S.days));
       default:

@@ -34,6 +34,9 @@
       gen_title: 'Allgemeine Informationen zum Lernen',
       gen_note: 'Allgemeines Wissen – bezieht sich nicht auf Ihre Werte.',
       scale: 'Farbstärke = Größe des Werts im gewählten Zeitraum (keine Bewertung)',
+      // Therapy periods and the comparison of two ranges.
+      p_periods: 'Die Therapiephasen teilen die Daten an jeder Änderung der Geräteeinstellungen und zeigen die Zahlen jeder Phase so, wie die Statistik sie für diese Tage berechnet – ohne Bewertung einer Phase oder einer Einstellung.',
+      p_compare: 'Der Vergleich stellt die Zahlen zweier Zeiträume und ihre Differenz als reine Zahlen nebeneinander: ohne Farbe, Pfeil oder Wort, das eine Differenz bewertet. Was eine Änderung bedeutet, beurteilt allein Ihre Ärztin oder Ihr Arzt.',
     },
     en: {
       bar: 'Pellumor is a program for viewing and learning about stored device data: it assesses no values, makes no diagnosis and gives no therapy or settings recommendation.',
@@ -58,6 +61,9 @@
       gen_title: 'General information for learning',
       gen_note: 'General knowledge – does not refer to your values.',
       scale: 'Colour strength = size of the value within the chosen period (no assessment)',
+      // Therapy periods and the comparison of two ranges.
+      p_periods: 'The therapy periods divide the data at every change of the device settings and show the figures of each period as the statistics compute them for those days – without assessing any period or setting.',
+      p_compare: 'The comparison sets the figures of two ranges and their difference side by side as plain numbers: no colour, arrow or word grades a difference. What a change means is for your physician alone to judge.',
     },
     fa: {
       bar: 'Pellumor برنامه‌ای برای مشاهده و شناخت داده‌های ذخیره‌شدهٔ دستگاه است: هیچ مقداری را ارزیابی نمی‌کند، تشخیص نمی‌دهد و هیچ توصیه‌ای دربارهٔ درمان یا تنظیمات نمی‌کند.',
@@ -82,6 +88,9 @@
       gen_title: 'اطلاعات عمومی برای یادگیری',
       gen_note: 'دانش عمومی – به مقادیر شما مربوط نیست.',
       scale: 'شدت رنگ = بزرگی مقدار در بازهٔ انتخاب‌شده (بدون ارزیابی)',
+      // Therapy periods and the comparison of two ranges.
+      p_periods: 'دوره‌های درمان داده‌ها را در هر تغییر تنظیمات دستگاه از هم جدا می‌کنند و اعداد هر دوره را همان‌گونه نشان می‌دهند که آمار برای آن روزها محاسبه می‌کند – بی‌آنکه دوره یا تنظیمی ارزیابی شود.',
+      p_compare: 'مقایسه، اعداد دو بازه و تفاوت آن‌ها را به صورت عدد ساده کنار هم می‌گذارد: هیچ رنگ، پیکان یا واژه‌ای تفاوت را ارزیابی نمی‌کند. معنای یک تغییر را تنها پزشک شما می‌سنجد.',
     },
   };
 

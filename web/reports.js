@@ -352,8 +352,11 @@
   const leakLimit = () => (typeof KB !== 'undefined' && num(KB.LEAK_LINE) ? KB.LEAK_LINE : 24);
   const { statVal, sampled, ahiOf } = PERIOD;
 
-  // The stored period, shared by both reports.
+  // A from–to range in the address ("#/report/2025-01-01..2025-03-31"),
+  // else the stored period, shared by both reports.
+  let routeRange = null;
   function periodChoice() {
+    if (routeRange) return PERIOD.rangeText(routeRange);
     const v = store.get('rp', 30);
     return PERIODS.includes(v) ? v : 30;
   }
@@ -362,7 +365,7 @@
   // first one; the rules are the period module's, shared with the overview
   // and the statistics.
   function periodDays(choice, days) {
-    return PERIOD.period(PERIODS.includes(choice) ? choice : periodChoice(), days);
+    return PERIOD.period(PERIODS.includes(choice) || PERIOD.parseRange(choice) ? choice : periodChoice(), days);
   }
 
   // Every figure of a period (an object from periodDays).
@@ -376,7 +379,7 @@
       const on = p === cur;
       const label = p === 'all' ? rt('all') : rt('days_n', { n: p });
       return `<button type="button" class="btn${on ? ' on' : ''}" data-rp="${p}" aria-pressed="${on}">${esc(label)}</button>`;
-    }).join('') + '</div>';
+    }).join('') + '</div>' + RANGE.fields(periodDays()) + RANGE.note(periodDays());
   }
 
   // A click on a period button stores the choice for both reports and
@@ -387,9 +390,12 @@
         const v = b.dataset.rp === 'all' ? 'all' : Number(b.dataset.rp);
         if (!PERIODS.includes(v)) return;
         store.set('rp', v);
-        if (onChange) onChange(v);
+        // A preset leaves a range of the address behind.
+        if (routeRange) go('#/' + $('#main').dataset.view);
+        else if (onChange) onChange(v);
       }, life ? { signal: life.signal } : undefined);
     });
+    RANGE.bind(root, null, life);
   }
 
   // The active profile, or null when it cannot be had.
@@ -824,7 +830,10 @@
   defineView({
     name: 'report',
     nav: { key: 'nav_report', icon: '<path d="M6 3h8l4 4v14H6z"/><path d="M14 3v4h4M9 12h6M9 16h6"/>' },
-    draw: (el, arg, life) => renderPatientReport(el, life),
+    draw: (el, arg, life) => {
+      routeRange = PERIOD.parseRange(arg);
+      return renderPatientReport(el, life);
+    },
   });
   defineView({
     name: 'doctor',
@@ -832,7 +841,10 @@
       key: 'nav_doctor',
       icon: '<rect x="5" y="4" width="14" height="17" rx="2"/><path d="M9 4V2.5h6V4M12 9.5v6M9 12.5h6"/>',
     },
-    draw: (el, arg, life) => renderDoctorReport(el, life),
+    draw: (el, arg, life) => {
+      routeRange = PERIOD.parseRange(arg);
+      return renderDoctorReport(el, life);
+    },
   });
 
   expose({ rt, renderPatientReport, renderDoctorReport, periodDays, aggregate, periodBar, bindPeriod, reportHeader });

@@ -271,6 +271,9 @@ describe('explanation engine', () => {
       { call: ['kpi', 'spo2min'], title: 'Sauerstoffsättigung (SpO₂)' },
       { call: ['kpi', 'rr'], title: 'Atemfrequenz' },
       { call: ['kpi', 'vt'], title: 'Atemzugvolumen' },
+      { call: ['kpi', 'tperiods'], title: 'Therapiephasen' },
+      { call: ['kpi', 'compare'], title: 'Vergleich zweier Zeiträume' },
+      { call: ['kpi', 'range'], title: 'Frei gewählter Zeitraum' },
       { call: ['event', 'CSR'], title: 'Cheyne-Stokes-Atmung (CSR)' },
       { call: ['event', 'RERA'], title: 'Atmungsbedingte Weckreaktion (RERA)' },
       { call: ['lane'], title: 'Ereignisspur' },
@@ -430,7 +433,7 @@ describe('explanation engine', () => {
     check(kb.ev, 'ev', ['t', 'what', 'how']);
     assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'H', 'OA', 'RERA', 'UA']);
     check(kb.kpi, 'kpi', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'clock', 'compliance', 'events', 'months', 'nights', 'setting_changes', 'settings', 'usage']);
+    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'clock', 'compare', 'compliance', 'events', 'months', 'nights', 'range', 'setting_changes', 'settings', 'tperiods', 'usage']);
     assert.deepEqual(kb.kpiAlias, { leak95: 'leak', press: 'press', ipap: 'press', epap: 'epap', spo2min: 'spo2', rr: 'rr', vt: 'vt' });
     for (const l of langs) for (const s of Object.values(kb.ui[l])) texts.push({ l, where: 'ui', s });
 

@@ -104,7 +104,14 @@ const SCREEN = {
     settings: [...document.querySelectorAll('.rs-dev .settings tr td:first-child')].map((td) => td.textContent.trim()),
     changed: [...document.querySelectorAll('.rs-chg tr.rpchg td:first-child')].map((td) => td.textContent.trim()),
   }),
-  device: () => ({ changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')) }),
+  device: () => ({
+    changes: Number(document.querySelector('.devchanges .count').textContent.replace(/\D/g, '')),
+    periods: Number(document.querySelector('.tperiods .count').textContent.replace(/\D/g, '')),
+  }),
+  compare: () => ({
+    spans: [...document.querySelectorAll('.cmptab th[data-col] small:first-of-type')].map((s) => s.textContent.split(' → ')),
+    rows: [...document.querySelectorAll('.cmptab tbody th')].map((th) => th.textContent.trim()),
+  }),
 };
 
 // During printing: the flow chart's width, the width of its box, the theme
@@ -207,6 +214,8 @@ describe('printing every printable view', () => {
         // The professional report of 30 days, after a view of another
         // route, so that the report is drawn anew for its period.
         ['doctor30', '#/doctor', `Zeitraum ${span(back(30) < first ? first : back(30), last)}`],
+        // Both ranges of the comparison, as its columns name them.
+        ['compare', '#/compare', 'Zeitraum '],
       ];
       // The period each report prints: "My report" 30 days, the
       // professional report all nights and 30 days.
@@ -305,9 +314,20 @@ describe('printing every printable view', () => {
                 assert.ok(pages[1].includes('Verläufe'), `${what}: page 2 begins with the trends`);
                 assert.ok(pages.length <= MOST_PAGES_30[card], `${what}: ${pages.length} pages`);
               }
+            } else if (view === 'compare') {
+              assert.equal(screen.spans.length, 2, what);
+              const both = screen.spans.map(([from, to]) => span(from, to)).join(' | ');
+              pages.forEach((p, i) => assert.ok(p.includes(both), `${what}: page ${i + 1} names ${both}`));
+              for (const r of screen.rows) {
+                for (const word of r.split(/\s+/)) assert.ok(all.includes(word), `${what}: row ${r}`);
+              }
             } else if (view === 'device') {
-              const rows = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\S.*→/.test(l));
+              // A change's row: its date, then the setting; a therapy
+              // period's row: its first and its last date.
+              const rows = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+(?!\d{4}-)\S.*→/.test(l));
               assert.equal(rows.length, screen.changes, `${what}: every setting change`);
+              const periods = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\d{4}-\d{2}-\d{2}\s+\d/.test(l));
+              assert.equal(periods.length, screen.periods, `${what}: every therapy period`);
             }
             if (ci === 0 && theme === 'dark') pictures(file, `de-${view}`, 3);
           }

@@ -33,7 +33,7 @@ setting_changes date value warnings diag_title diag_sub diag_btn ev_OA ev_CA ev_
 ev_RERA ev_CSR`.split(/\s+/);
 
 const PURPOSE_KEYS = ['bar', 'title', 'intro', 'items', 'ok', 'ref_title', 'ref_intro', 'ref_ahi',
-  'ref_usage', 'ref_leak', 'ref_btn', 'gen_title', 'gen_note', 'scale'];
+  'ref_usage', 'ref_leak', 'ref_btn', 'gen_title', 'gen_note', 'scale', 'p_periods', 'p_compare'];
 
 const NON_LATIN_DIGITS = /[\u0660-\u0669\u06F0-\u06F9]/;
 
@@ -486,6 +486,7 @@ describe('interface shell', () => {
       'settingRows', 'settingChangeText', 'settingChangeParts', 'settingRawLine', 'settingsRowsHtml',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
+      'RANGE', 'statRows', 'therapyPeriods', 'periodsTable', 'bindPeriodsTable', 'drawPeriods', 'renderCompare', 'compareSpans',
       // Printing.
       'cssString', 'printRules',
     ];
