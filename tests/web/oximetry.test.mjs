@@ -180,6 +180,8 @@ describe('oximeter recordings', () => {
       await page.waitForFunction(() => /1 bereits vorhanden/.test(document.querySelector('#toast').textContent));
       assert.equal((await listed()).length, 4);
       assert.equal(await page.locator('#oxiRows tbody tr').count(), 4);
+      await page.locator('#oxiCard').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: outFile('oximetry-import-de-light.png') });
     });
 
     const recs = await listed();
@@ -236,6 +238,10 @@ describe('oximeter recordings', () => {
             assert.equal(tileText.replace(/\s/g, '').replace('/h', ''), want.desat3PerHour.toFixed(2).replace('.', ','));
           }
           await page.screenshot({ path: outFile(`oximetry-night-${lang}-${theme}.png`), fullPage: false });
+          if (lang === 'de' && theme === 'light') {
+            await page.locator('.nchart.nlane').scrollIntoViewIfNeeded();
+            await page.screenshot({ path: outFile('oximetry-lane-de-light.png'), fullPage: false });
+          }
           await page.locator('.oxi-tiles').first().scrollIntoViewIfNeeded();
           await page.locator('.nchart[data-group="spo2"]').scrollIntoViewIfNeeded();
           await page.screenshot({ path: outFile(`oximetry-charts-${lang}-${theme}.png`), fullPage: false });
