@@ -115,7 +115,10 @@
     const added = files.filter((f) => f && f.id && !f.duplicate).length;
     const dup = files.filter((f) => f && f.id && f.duplicate).length;
     const bad = files.filter((f) => f && !f.id);
-    if (added || dup) toast('✓ ' + t('oxi_imported', { n: added }) + (dup ? ' · ' + t('oxi_dup', { n: dup }) : ''));
+    const said = [];
+    if (added) said.push(t('oxi_imported', { n: added }));
+    if (dup) said.push(t('oxi_dup', { n: dup }));
+    if (said.length) toast('✓ ' + said.join(' · '));
     for (const f of bad) toast(t('oxi_failed') + ': ' + String(f.name || ''), true, String(f.error || ''));
   }
 

@@ -110,35 +110,42 @@ std::vector<OxiDesat> findDesaturations(const OxiRecording& r, int drop) {
 }
 
 OxiFigures computeOxiFigures(const OxiRecording& r) {
+  return computeOxiFigures(std::vector<const OxiRecording*>{&r});
+}
+
+OxiFigures computeOxiFigures(const std::vector<const OxiRecording*>& recs) {
   OxiFigures f;
-  const int dt = r.Interval > 0 ? r.Interval : 1;
+  // Each reading counts for the seconds of its step, so that recordings of
+  // different steps weigh by time; for one recording this gives the plain
+  // median and shares of its readings.
   std::array<uint64_t, 101> sh{};
   std::array<uint64_t, 301> ph{};
   uint64_t ns = 0, np = 0, b90 = 0, b88 = 0;
-  for (uint8_t s : r.SpO2) {
-    if (s == kNoSpO2 || s > 100) continue;
-    ++sh[s], ++ns;
-    if (s < 90) ++b90;
-    if (s < 88) ++b88;
+  for (const OxiRecording* r : recs) {
+    const uint64_t dt = uint64_t(r->Interval > 0 ? r->Interval : 1);
+    for (uint8_t s : r->SpO2) {
+      if (s == kNoSpO2 || s > 100) continue;
+      sh[s] += dt, ns += dt;
+      if (s < 90) b90 += dt;
+      if (s < 88) b88 += dt;
+    }
+    for (uint16_t p : r->Pulse) {
+      if (p == kNoPulse || p > 300) continue;
+      ph[p] += dt, np += dt;
+    }
+    f.Desat3 += int(findDesaturations(*r, 3).size());
+    f.Desat4 += int(findDesaturations(*r, 4).size());
   }
-  for (uint16_t p : r.Pulse) {
-    if (p == kNoPulse || p > 300) continue;
-    ++ph[p], ++np;
-  }
-  f.Hours = round2(double(ns) * dt / 3600);
+  double hours = double(ns) / 3600;
+  f.Hours = round2(hours);
   f.SpO2Median = medianOf(sh, ns);
   if (ns) {
     for (int v = 1; v <= 100; ++v)
       if (sh[v]) { f.SpO2Min = v; break; }
-    f.Below90Min = round1(double(b90) * dt / 60);
-    f.Below88Min = round1(double(b88) * dt / 60);
+    f.Below90Min = round1(double(b90) / 60);
+    f.Below88Min = round1(double(b88) / 60);
     f.Below90Pct = round2(100.0 * double(b90) / double(ns));
     f.Below88Pct = round2(100.0 * double(b88) / double(ns));
-  }
-  f.Desat3 = int(findDesaturations(r, 3).size());
-  f.Desat4 = int(findDesaturations(r, 4).size());
-  double hours = double(ns) * dt / 3600;
-  if (hours > 0) {
     f.Desat3PerHour = round2(f.Desat3 / hours);
     f.Desat4PerHour = round2(f.Desat4 / hours);
   }
@@ -151,10 +158,6 @@ OxiFigures computeOxiFigures(const OxiRecording& r) {
   }
   return f;
 }
-
-}  // namespace plm
-
-namespace plm {
 
 std::vector<OxiDesat> desaturationMarks(const OxiRecording& r) {
   std::vector<OxiDesat> three = findDesaturations(r, 3);

@@ -50,6 +50,9 @@ std::vector<OxiDesat> findDesaturations(const OxiRecording& r, int drop);
 // their own depth, so a fall that reaches 4 points for less than 10 seconds
 // counts only as a 3-point one.
 OxiFigures computeOxiFigures(const OxiRecording& r);
+// The figures of a night's recordings together: each reading weighs by its
+// step's seconds, the desaturations are those of each recording.
+OxiFigures computeOxiFigures(const std::vector<const OxiRecording*>& recs);
 
 // The marks of the event lane: the 3-point falls, each flagged when a
 // 4-point fall lies within it.

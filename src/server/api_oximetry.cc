@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "core/utf8.h"
@@ -267,6 +268,31 @@ void apiOxiNight(const httplib::Request& req, httplib::Response& res) {
     w.endObject();
   }
   w.endArray();
+  w.endObject();
+  writeJSONText(res, w);
+}
+
+void apiOxiNights(const httplib::Request& req, httplib::Response& res) {
+  std::vector<OxiRecording> all;
+  {
+    auto lock = lockOximetry();
+    all = listRecordings(oxiFolder());
+  }
+  auto spans = sessionSpans();
+  std::map<std::string, std::vector<const OxiRecording*>> byNight;
+  for (const OxiRecording& r : all) byNight[placeRecording(r.begin(), r.end(), spans)].push_back(&r);
+  JsonWriter w;
+  w.beginObject();
+  w.key("nights");
+  w.beginObject();
+  for (const auto& [date, recs] : byNight) {
+    w.key(date);
+    w.beginObject();
+    w.field("recordings", recs.size());
+    w.field("figures", computeOxiFigures(recs));
+    w.endObject();
+  }
+  w.endObject();
   w.endObject();
   writeJSONText(res, w);
 }

@@ -27,5 +27,8 @@ void apiOxiDelete(const httplib::Request& req, httplib::Response& res);
 void apiOxiShift(const httplib::Request& req, httplib::Response& res);
 // "/api/oximetry/night?date=": the night's recordings with their curves.
 void apiOxiNight(const httplib::Request& req, httplib::Response& res);
+// "/api/oximetry/nights": the figures of every night that has recordings,
+// the recordings of a night taken together (for the period views).
+void apiOxiNights(const httplib::Request& req, httplib::Response& res);
 
 }  // namespace plm

@@ -42,6 +42,7 @@ std::vector<Route> serverRoutes(uint64_t uploadLimit) {
       route(Post, "/api/oximetry/delete", apiOxiDelete, kSmallBodyCap),
       route(Post, "/api/oximetry/shift", apiOxiShift, kSmallBodyCap),
       route(Any, "/api/oximetry/night", apiOxiNight),
+      route(Any, "/api/oximetry/nights", apiOxiNights),
   };
 }
 

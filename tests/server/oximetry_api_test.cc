@@ -72,6 +72,13 @@ TEST_F(OxiApiTest, ImportByPathKeepsOnceAndNamesRefusals) {
   EXPECT_EQ(l[0]["secs"], 3);
   EXPECT_EQ(l[1]["night"], "2026-11-06");
   EXPECT_EQ(l[0]["figures"]["spo2Min"], 95);
+
+  // Both recordings belong to one night, whose figures take them together.
+  json nights = json::parse(test::get(port(), "/api/oximetry/nights").body)["nights"];
+  ASSERT_EQ(nights.size(), 1u);
+  EXPECT_EQ(nights["2026-11-06"]["recordings"], 2);
+  EXPECT_EQ(nights["2026-11-06"]["figures"]["spo2Median"], 96);  // 95, 96, 97
+  EXPECT_EQ(nights["2026-11-06"]["figures"]["pulseMax"], 61);
 }
 
 TEST_F(OxiApiTest, UploadShiftNightAndDelete) {

@@ -218,6 +218,19 @@ describe('oximeter recordings', () => {
     assert.deepEqual(pick(r.figures), want.figures);
   });
 
+  test('the overview charts the nights with a recording', async () => {
+    const nights = (await (await fetch(app.url + 'api/oximetry/nights')).json()).nights;
+    assert.deepEqual(Object.keys(nights).sort(), files.filter((f) => f.by === 'drop').map((f) => f.date).sort());
+    await withPage(browser, async (page) => {
+      await page.addInitScript(() => localStorage.setItem('plm.range', JSON.stringify('all')));
+      await openShell(page, app.url, { ack: true, hash: '#/overview' });
+      const chart = page.locator('.bchart[data-source="oximeter"]');
+      await chart.waitFor();
+      await chart.scrollIntoViewIfNeeded();
+      await page.screenshot({ path: outFile('oximetry-overview-de-light.png') });
+    });
+  });
+
   test('the night view draws the curves, marks and tiles', async () => {
     const date = files[0].date;
     for (const theme of ['light', 'dark']) {
