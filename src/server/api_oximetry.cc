@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -24,6 +24,14 @@ namespace plm {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The last part of a path as the page or the disk gave it, by hand: the
+// file system's own conversion of a name may fail on Windows for
+// characters outside the local code page.
+std::string baseName(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 std::string oxiFolder() { return (fs::path(activeDir()) / "oximetry").string(); }
 
@@ -130,7 +138,7 @@ void apiOxiUpload(const httplib::Request& req, httplib::Response& res,
   MultipartReader::Callbacks cb;
   cb.beginPart = [&](const PartHeader& h) -> Status {
     if (!h.hasFilename) return okStatus();
-    partName = fs::path(h.filename).filename().string();
+    partName = baseName(h.filename);
     part.emplace(partName);
     return okStatus();
   };
@@ -169,18 +177,19 @@ void apiOxiImport(const httplib::Request& req, httplib::Response& res) {
   for (const auto& p : *paths) {
     if (!p.is_string()) return httpErr(res, "paths: texts expected", 400);
     std::string path = p.get<std::string>();
-    std::string name = fs::path(path).filename().string();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::string name = baseName(path);
+    // The path is UTF-8; u8path keeps it so where narrow paths are not.
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(fs::u8path(path), ec)) {
       outcomes.push_back(Outcome{name, std::nullopt, path + ": cannot be opened"});
       continue;
     }
     // Read in pieces: an export of hundreds of megabytes is never held.
     OxiCsvReader reader(name);
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) reader.feed(std::string_view(buf.data(), n));
-    bool failed = std::ferror(f);
-    std::fclose(f);
+    while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0)
+      reader.feed(std::string_view(buf.data(), size_t(in.gcount())));
+    bool failed = in.bad();
     if (failed) outcomes.push_back(Outcome{name, std::nullopt, path + ": read error"});
     else outcomes.push_back(keep(reader, name));
   }
