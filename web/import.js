@@ -9,9 +9,9 @@
   // dropped folder (photos, documents) stays on the computer.
   const CARD_FILE = /\.(edf|tgt|json|crc)$/i;
   const isZip = (name) => /\.zip$/i.test(String(name || ''));
-  // Oximeter exports are CSV texts; which of the known layouts a file has
+  // Oximeter exports are CSV files; which of the known layouts a file has
   // is the program's to tell from its header line.
-  const OXI_FILE = /\.(csv|txt)$/i;
+  const OXI_FILE = /\.csv$/i;
   const isOxi = (name) => OXI_FILE.test(String(name || ''));
 
   const ICON = {
@@ -386,7 +386,7 @@
       `<button type="button" class="btn imp-act" id="zipBtn">${icon('zip')}${esc(t('choose_zip'))}</button>` +
       `<button type="button" class="btn imp-act" id="dirBtn">${icon('folder')}${esc(t('choose_folder'))}</button>` +
       `<button type="button" class="btn imp-act" id="oxiBtn">${icon('file')}${esc(t('oxi_choose'))}</button></div>` +
-      '<input type="file" id="oxiInput" accept=".csv,.CSV,.txt,.TXT,text/csv" multiple hidden>' +
+      '<input type="file" id="oxiInput" accept=".csv,.CSV,text/csv" multiple hidden>' +
       '<input type="file" id="zipInput" accept=".zip,.ZIP,application/zip" hidden>' +
       '<input type="file" id="dirInput" webkitdirectory multiple hidden>' +
       '<div class="stripe" id="impProgress" role="progressbar" hidden></div></div>' +

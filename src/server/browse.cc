@@ -134,8 +134,7 @@ Result<std::vector<BrowseEntry>> browseFolder(const std::string& path, bool oxim
       std::string low = asciiLower(name);
       size_t dot = low.rfind('.');
       bool zip = dot != std::string::npos && low.substr(dot) == ".zip";
-      bool export_ = oximeterFiles && dot != std::string::npos &&
-                     (low.substr(dot) == ".csv" || low.substr(dot) == ".txt");
+      bool export_ = oximeterFiles && dot != std::string::npos && low.substr(dot) == ".csv";
       if (!zip && low != "str.edf" && !export_) continue;
     }
     keyed.emplace_back(lowerForSort(name), std::move(e));

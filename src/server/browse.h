@@ -35,8 +35,8 @@ std::vector<BrowseEntry> browseStart();
 // The listing of a folder: entries whose name begins with "." or "$" or is
 // not valid UTF-8 left out, folders and only those files that are a .zip or STR.edf (any case);
 // folders first, then by name in lower case, stably. An error when the
-// folder cannot be listed. With `oximeterFiles` the CSV and text exports of
-// oximeters are listed as well (the oximeter import looks for those).
+// folder cannot be listed. With `oximeterFiles` CSV files (the exports of
+// oximeters) are listed as well (the oximeter import looks for those).
 Result<std::vector<BrowseEntry>> browseFolder(const std::string& path, bool oximeterFiles = false);
 
 // The folder that contains `path`, or "" when `path` is a root.
