@@ -34,4 +34,9 @@ printf '\x05--b0undary\r\nContent-Disposition: form-data; name="path:DATALOG/x.e
 # A request head with a small body, for the head scanner (its first byte
 # picks the piece size).
 printf '\x03POST /api/profiles/save HTTP/1.1\r\nHost: 127.0.0.1:52480\r\nContent-Type: application/json\r\nContent-Length: 17\r\n\r\n{"name":"Chunky"}' > "$corpus/seed-head.txt"
+# One export of each oximeter layout for the CSV reader (first byte: piece
+# size).
+printf '\x07Time,Oxygen Level,Pulse Rate,Motion\n22:35:18 Nov 06 2026,96,61,0\n22:35:22 16/07/2026,--,--,3\n' > "$corpus/seed-oxi-ring.csv"
+printf '\x03\xef\xbb\xbfTime,SpO2(%%),Pulse Rate(bpm),Motion\r\n"10:35:18PM Nov 6, 2026",255,65535,0\r\n"12:00:01 AM Nov 7, 2026",93,71,0\r\n' > "$corpus/seed-oxi-desktop.csv"
+printf '\x10Date;Time;SpO2(%%);PR(bpm)\n2026-11-06;22:00:00;95;62\n2026-11-06;21:59:59;90;80\n' > "$corpus/seed-oxi-generic.csv"
 echo "fuzz-seeds: $(ls "$corpus" | wc -l) files in $corpus"

@@ -9,6 +9,10 @@
   // dropped folder (photos, documents) stays on the computer.
   const CARD_FILE = /\.(edf|tgt|json|crc)$/i;
   const isZip = (name) => /\.zip$/i.test(String(name || ''));
+  // Oximeter exports are CSV files; which of the known layouts a file has
+  // is the program's to tell from its header line.
+  const OXI_FILE = /\.csv$/i;
+  const isOxi = (name) => OXI_FILE.test(String(name || ''));
 
   const ICON = {
     sd: '<path d="M9 3h8a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V7z"/><path d="M10 7v2.5M13 7v2.5M16 7v2.5"/>',
@@ -102,6 +106,88 @@
     send(ctx, () => api('/api/upload', { method: 'POST', body: form }));
   }
 
+  // ---------------------------------------------------- oximeter files
+
+  // Says what an import did: how many recordings came in, how many were
+  // kept already, and each refused file with the program's reason.
+  function oxiReport(r) {
+    const files = r && Array.isArray(r.files) ? r.files : [];
+    const added = files.filter((f) => f && f.id && !f.duplicate).length;
+    const dup = files.filter((f) => f && f.id && f.duplicate).length;
+    const bad = files.filter((f) => f && !f.id);
+    const said = [];
+    if (added) said.push(t('oxi_imported', { n: added }));
+    if (dup) said.push(t('oxi_dup', { n: dup }));
+    if (said.length) toast('✓ ' + said.join(' · '));
+    for (const f of bad) toast(t('oxi_failed') + ': ' + String(f.name || ''), true, String(f.error || ''));
+  }
+
+  async function oxiSend(ctx, request) {
+    if (ctx.busy) return;
+    setBusy(ctx, true);
+    try {
+      oxiReport(await request());
+    } catch (e) {
+      toastErr(e, t('oxi_failed'));
+    }
+    if (ctx.life.alive) {
+      setBusy(ctx, false);
+      drawOxiList(ctx);
+    }
+  }
+
+  function uploadOxi(ctx, files) {
+    const keep = files.filter((f) => f && isOxi(f.name));
+    if (!keep.length) return;
+    const form = new FormData();
+    for (const f of keep) form.append('file', f, f.name);
+    oxiSend(ctx, () => api('/api/oximetry/upload', { method: 'POST', body: form }));
+  }
+
+  function importOxiPaths(ctx, paths) {
+    oxiSend(ctx, () => api('/api/oximetry/import', { method: 'POST', body: JSON.stringify({ paths }) }));
+  }
+
+  const fmtDur = (secs) => fmtH(Number(secs) / 3600);
+  const fmtStamp = (ts) => `${esc(tsDay(ts))} ${esc(fmtHM(ts))}`;
+
+  function oxiRowsHTML(list) {
+    if (!list.length) return `<p class="muted oxi-none">${esc(t('oxi_none'))}</p>`;
+    return `<div class="tscroll"><table class="tbl oxi-tbl"><thead><tr><th>${esc(t('oxi_file'))}</th>` +
+      `<th>${esc(t('oxi_start'))}</th><th>${esc(t('oxi_end'))}</th><th>${esc(t('duration'))}</th>` +
+      `<th>${esc(t('oxi_night'))}</th><th>${esc(t('oxi_shift'))}</th><th></th></tr></thead><tbody>` +
+      list.map((r, i) => `<tr data-i="${i}" data-id="${esc(r.id)}"><td dir="ltr" class="oxi-name">${esc(r.name)}</td>` +
+        `<td class="num" dir="ltr">${fmtStamp(r.start)}</td><td class="num" dir="ltr">${fmtStamp(r.end)}</td>` +
+        `<td class="num">${esc(fmtDur(r.secs))}</td>` +
+        `<td class="num"><a href="#/daily/${esc(r.night)}" dir="ltr">${esc(r.night)}</a></td>` +
+        `<td class="num"><input type="number" class="oxi-shift" min="-120" max="120" step="1" value="${Number(r.shift) || 0}"` +
+        ` aria-label="${esc(t('oxi_shift'))}" dir="ltr"> ${esc(t('oxi_min'))}</td>` +
+        `<td><button type="button" class="btn sm oxi-del">${esc(t('oxi_delete'))}</button></td></tr>`).join('') +
+      '</tbody></table></div>';
+  }
+
+  async function drawOxiList(ctx) {
+    let r;
+    try {
+      r = await ctx.life.api('/api/oximetry');
+    } catch (e) {
+      if (ctx.life.alive && !(e && e.name === 'AbortError')) toastErr(e);
+      return;
+    }
+    if (!ctx.life.alive) return;
+    ctx.oxi = r && Array.isArray(r.recordings) ? r.recordings.filter((x) => x && typeof x.id === 'string') : [];
+    $('#oxiRows', ctx.el).innerHTML = oxiRowsHTML(ctx.oxi);
+  }
+
+  async function oxiChange(ctx, path, body) {
+    try {
+      await api(path, { method: 'POST', body: JSON.stringify(body) });
+    } catch (e) {
+      toastErr(e);
+    }
+    if (ctx.life.alive) drawOxiList(ctx);
+  }
+
   // ------------------------------------------------------------- drops
 
   // One batch of a folder's entries; an unreadable folder gives nothing.
@@ -154,6 +240,16 @@
   // items: what the drop handler took from the event, [{ entry, file }].
   async function dropped(ctx, items) {
     if (!items.length || ctx.busy) return;
+    // Plain files that are all oximeter exports are recordings, not a card.
+    if (items.every(({ entry, file }) => (!entry || entry.isFile) && isOxi(entry ? entry.name : file && file.name))) {
+      const files = [];
+      for (const { entry, file } of items) {
+        const f = file || await entryFile(entry);
+        if (f) files.push(f);
+      }
+      uploadOxi(ctx, files);
+      return;
+    }
     if (items.length === 1) {
       const { entry, file } = items[0];
       const name = entry ? entry.name : file && file.name;
@@ -242,9 +338,11 @@
     if (!list.length) return `<li class="br-none">${esc(t('none'))}</li>`;
     return list.map((e, i) => {
       const kind = e.dir ? (e.valid ? 'sd' : 'folder') : (isZip(e.name) ? 'zip' : 'file');
+      const oxi = !e.dir && isOxi(e.name);
       return `<li><button type="button" class="br-ent${e.valid ? ' valid' : ''}" data-i="${i}">${icon(kind)}` +
         `<span class="br-name" dir="ltr">${esc(e.name)}</span>` +
-        (e.valid ? `<span class="tag">${esc(t('card_found'))}</span>` : '') + '</button></li>';
+        (e.valid ? `<span class="tag">${esc(t('card_found'))}</span>` : '') +
+        (oxi ? `<span class="tag">${esc(t('oxi_badge'))}</span>` : '') + '</button></li>';
     }).join('');
   }
 
@@ -254,7 +352,7 @@
     const seq = ++ctx.seq;
     let r;
     try {
-      r = await ctx.life.api('/api/browse?path=' + encodeURIComponent(path));
+      r = await ctx.life.api('/api/browse?files=oximetry&path=' + encodeURIComponent(path));
     } catch (e) {
       if (ctx.life.alive && seq === ctx.seq && !(e && e.name === 'AbortError')) toastErr(e);
       return;
@@ -274,7 +372,7 @@
 
   function renderImport(main, life) {
     const ctx = {
-      el: main, life, busy: false, seq: 0, path: '', parent: '', entries: [], cards: [], statusKey: '',
+      el: main, life, busy: false, seq: 0, path: '', parent: '', entries: [], cards: [], statusKey: '', oxi: [],
     };
     main.innerHTML = viewHead(t('nav_import')) +
       '<div id="impStatus"></div>' +
@@ -286,7 +384,9 @@
       '<div class="dz-files" dir="ltr">STR.edf · DATALOG · Identification.tgt</div>' +
       '<div class="dz-btns">' +
       `<button type="button" class="btn imp-act" id="zipBtn">${icon('zip')}${esc(t('choose_zip'))}</button>` +
-      `<button type="button" class="btn imp-act" id="dirBtn">${icon('folder')}${esc(t('choose_folder'))}</button></div>` +
+      `<button type="button" class="btn imp-act" id="dirBtn">${icon('folder')}${esc(t('choose_folder'))}</button>` +
+      `<button type="button" class="btn imp-act" id="oxiBtn">${icon('file')}${esc(t('oxi_choose'))}</button></div>` +
+      '<input type="file" id="oxiInput" accept=".csv,.CSV,text/csv" multiple hidden>' +
       '<input type="file" id="zipInput" accept=".zip,.ZIP,application/zip" hidden>' +
       '<input type="file" id="dirInput" webkitdirectory multiple hidden>' +
       '<div class="stripe" id="impProgress" role="progressbar" hidden></div></div>' +
@@ -295,7 +395,9 @@
       `${icon('up')}</button><input type="text" id="brPath" dir="ltr" spellcheck="false" autocomplete="off">` +
       `<button type="button" class="btn imp-act" id="brOpen">${esc(t('open'))}</button></div>` +
       '<ul class="br-list" id="brList"></ul></div>' +
-      '</div>';
+      '</div>' +
+      `<div class="card oxi-card" id="oxiCard"><h3>${esc(t('oxi_title'))}</h3>` +
+      `<p class="muted oxi-hint">${esc(t('oxi_hint'))}</p><div id="oxiRows"></div></div>`;
 
     const on = (sel, type, fn) => $(sel, main).addEventListener(type, fn, { signal: life.signal });
 
@@ -311,6 +413,31 @@
     // same again counts as a new choice.
     on('#zipBtn', 'click', () => $('#zipInput', main).click());
     on('#dirBtn', 'click', () => $('#dirInput', main).click());
+    on('#oxiBtn', 'click', () => $('#oxiInput', main).click());
+    on('#oxiInput', 'change', (e) => {
+      const files = Array.from(e.target.files || []);
+      e.target.value = '';
+      uploadOxi(ctx, files);
+    });
+    on('#oxiRows', 'click', (e) => {
+      const b = e.target.closest('button.oxi-del');
+      const row = b && b.closest('tr');
+      if (!row) return;
+      if (!window.confirm(t('oxi_delete_q', { name: (ctx.oxi[Number(row.dataset.i)] || {}).name || '' }))) return;
+      oxiChange(ctx, '/api/oximetry/delete', { id: row.dataset.id });
+    });
+    on('#oxiRows', 'change', (e) => {
+      const inp = e.target.closest('input.oxi-shift');
+      const row = inp && inp.closest('tr');
+      if (!row) return;
+      const m = Math.round(Number(inp.value));
+      if (!Number.isFinite(m) || m < -120 || m > 120) {
+        toast(t('oxi_shift_range'), true);
+        return;
+      }
+      oxiChange(ctx, '/api/oximetry/shift', { id: row.dataset.id, minutes: m });
+    });
+    drawOxiList(ctx);
     on('#zipInput', 'change', (e) => {
       const file = e.target.files && e.target.files[0];
       e.target.value = '';
@@ -355,6 +482,7 @@
       const entry = b && ctx.entries[Number(b.dataset.i)];
       if (!entry) return;
       if (entry.dir && !entry.valid) browse(ctx, entry.path);
+      else if (!entry.dir && isOxi(entry.name)) importOxiPaths(ctx, [entry.path]);
       else openPath(ctx, entry.path);
     });
     browse(ctx, '');

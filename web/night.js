@@ -22,12 +22,13 @@
     { id: 'ti', keys: ['ti', 'te'], h: 85 },
     { id: 'snore', keys: ['snore'], h: 80 },
     { id: 'flg', keys: ['flg'], h: 80 },
-    { id: 'spo2', keys: ['spo2'], h: 105 },
-    { id: 'pulse', keys: ['pulse'], h: 90 },
+    { id: 'spo2', keys: ['spo2', 'oxi_spo2'], h: 105 },
+    { id: 'pulse', keys: ['pulse', 'oxi_pulse'], h: 90 },
   ];
   const OXIMETRY = ['spo2', 'pulse'];
-  // The channels a night is asked for: those the groups draw.
-  const CURVE_KEYS = GROUPS.flatMap((g) => g.keys);
+  // The channels a night is asked for: those the groups draw from the
+  // card (an oximeter's curves come from its own recordings).
+  const CURVE_KEYS = GROUPS.flatMap((g) => g.keys).filter((k) => !k.startsWith('oxi_'));
   const GROUP_IDS = GROUPS.map((g) => g.id);
   const LANE = 'events';
 
@@ -35,7 +36,11 @@
     flow: '--c-flow', press: '--c-press', epap: '--c-epap', maskpress: '--c-mask', leak: '--c-leak',
     rr: '--c-rr', vt: '--c-vt', mv: '--c-mv', tgmv: '--c-epap', ie: '--c-mv', ti: '--c-rr', te: '--c-vt',
     snore: '--c-snore', flg: '--c-flg', spo2: '--c-spo2', pulse: '--c-pulse',
+    oxi_spo2: '--c-oxi-spo2', oxi_pulse: '--c-oxi-pulse',
   };
+  // The event lane also carries the desaturation marks of an oximeter
+  // recording (night_oximetry.js).
+  const LANE_CODES = [...EVENT_CODES, 'DESAT'];
 
   const COUNTED = ['OA', 'CA', 'H', 'UA', 'RERA'];
   const MIN_H = 50;
@@ -125,6 +130,10 @@
       }
       if (!Number.isFinite(a)) return null;
       if (!(b > a)) b = a + 3600;
+    }
+    if (detail.oxiSpan) {
+      a = Math.min(a, detail.oxiSpan[0]);
+      b = Math.max(b, detail.oxiSpan[1]);
     }
     return [a, b];
   }
@@ -474,7 +483,7 @@
 
     const layout = loadLayout();
     const width = Math.max(200, Math.floor(box.clientWidth || box.getBoundingClientRect().width || 800));
-    const events = list(detail.events).filter((e) => e && num(e.t) && EVENT_CODES.includes(e.k));
+    const events = list(detail.events).filter((e) => e && num(e.t) && LANE_CODES.includes(e.k));
 
     if (events.length && !layout.hidden.includes(LANE)) buildLane(n, events, width, signal);
 
@@ -505,13 +514,14 @@
   function titleRow(items, qTitle) {
     const parts = items.map((it) =>
       `<button type="button" class="nc-ch" data-key="${esc(it.key)}"><i style="background:var(${it.color})"></i>` +
-      `<span>${esc(it.title)}</span>${it.unit ? ` <small dir="ltr">${esc(it.unit)}</small>` : ''}</button>`);
+      `<span>${esc(it.title)}</span>${it.unit ? ` <small dir="ltr">${esc(it.unit)}</small>` : ''}` +
+      `${it.badge ? ` <span class="srcb">${esc(it.badge)}</span>` : ''}</button>`);
     return `<div class="nc-t">${parts.join('')}<button type="button" class="nc-q" title="${esc(qTitle)}"` +
       ` aria-label="${esc(qTitle)}">?</button></div>`;
   }
 
   function buildLane(n, events, width, signal) {
-    const codes = EVENT_CODES.filter((c) => events.some((e) => e.k === c));
+    const codes = LANE_CODES.filter((c) => events.some((e) => e.k === c));
     const rows = codes.length;
     const rowOf = {};
     codes.forEach((c, i) => { rowOf[c] = rows - 1 - i; });
@@ -615,6 +625,7 @@
       title: chanTitle(ch.key, ch.label || ch.key),
       unit: ch.unit || '',
       color: COLOR[ch.key] || '--muted',
+      badge: ch.badge || '',
     }));
     const wrap = document.createElement('div');
     wrap.className = 'nchart';
@@ -670,7 +681,7 @@
       n.group.plugin(),
       offscreenPlugin(),
       bevelJoinsPlugin(),
-      bandsPlugin(events, (k) => all || k === 'CSR', (k) => (k === 'CSR' ? 0.10 : 0.22)),
+      bandsPlugin(events, (k) => (all && (k !== 'DESAT' || g.id === 'spo2')) || k === 'CSR', (k) => (k === 'CSR' ? 0.10 : 0.22)),
       ...(g.id === 'leak' ? refPlugins('leak') : []),
     ];
     const data = [base.x, ...series.map((s) => s.y)];
@@ -1370,6 +1381,7 @@
   async function load(n, asked) {
     const { life, el } = n;
     const t0 = performance.now();
+    const oximetry = NightOxi.fetchNight(n.date, life);
     const detail = await fetchNight(n.date, CURVE_KEYS, life.signal);
     n.timing.request = performance.now() - t0;
     // Left for another night or view while the answer was on its way.
@@ -1383,6 +1395,8 @@
     // An answer the program could not write arrives empty: the overview's
     // summary of the night stands in.
     if (!isObj(detail.summary)) detail.summary = S.dayMap[n.date] || { date: n.date };
+    NightOxi.merge(detail, await oximetry);
+    if (!life.alive || S.night !== n || addressDate() !== asked) return;
     n.detail = detail;
     const summary = detail.summary;
     drawBody(n, detail, summary);
@@ -1411,7 +1425,7 @@
     }
     el.querySelector('.nsub').textContent = subs.join(' · ');
 
-    let h = tiles(summary) + checkNotice(summary);
+    let h = tiles(summary) + NightOxi.tilesHTML(detail) + checkNotice(summary);
     if (!sessionDay) {
       h += `<div class="nwarn" role="note"><span class="nwarn-i" aria-hidden="true">!</span><div>${esc(t('str_only'))}` +
         (Number(summary.hours) > 0 ? '' : ` ${esc(t('no_usage'))}`) + '</div></div>';

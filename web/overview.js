@@ -207,6 +207,7 @@
         { label: t('mean'), color: '--c-spo2', line: true, get: (d) => spo2(d).mean },
       ], Object.assign({ xpl: 'spo2min', yRange: [80, 100], h: 160 }, common));
     }
+    OverviewOxi.draw(el, days, (d) => !!spo2(d), common);
   }
 
   // The CSV of the days of a period.

@@ -4,6 +4,7 @@
 #include "server/api_import.h"
 #include "server/api_notes.h"
 #include "server/api_open.h"
+#include "server/api_oximetry.h"
 #include "server/api_profiles.h"
 #include "server/api_sessions.h"
 #include "server/api_state.h"
@@ -37,6 +38,13 @@ std::vector<Route> serverRoutes(uint64_t uploadLimit) {
       route(Post, "/api/profiles/select", apiProfileSelect, kSmallBodyCap),
       route(Post, "/api/profiles/delete", apiProfileDelete, kSmallBodyCap),
       route(GetOrPost, "/api/notes", apiNotes, kNotesBodyCap),
+      streamRoute(Post, "/api/oximetry/upload", apiOxiUpload, kOxiUploadLimit),
+      route(Post, "/api/oximetry/import", apiOxiImport, kOpenBodyCap),
+      route(Any, "/api/oximetry", apiOxiList),
+      route(Post, "/api/oximetry/delete", apiOxiDelete, kSmallBodyCap),
+      route(Post, "/api/oximetry/shift", apiOxiShift, kSmallBodyCap),
+      route(Any, "/api/oximetry/night", apiOxiNight),
+      route(Any, "/api/oximetry/nights", apiOxiNights),
   };
 }
 

@@ -103,7 +103,7 @@ std::vector<BrowseEntry> browseStart() {
   return out;
 }
 
-Result<std::vector<BrowseEntry>> browseFolder(const std::string& path) {
+Result<std::vector<BrowseEntry>> browseFolder(const std::string& path, bool oximeterFiles) {
   const char sep = platform::pathSeparator();
   std::vector<std::pair<std::string, bool>> found;  // name, folder
   std::error_code ec;
@@ -134,7 +134,8 @@ Result<std::vector<BrowseEntry>> browseFolder(const std::string& path) {
       std::string low = asciiLower(name);
       size_t dot = low.rfind('.');
       bool zip = dot != std::string::npos && low.substr(dot) == ".zip";
-      if (!zip && low != "str.edf") continue;
+      bool export_ = oximeterFiles && dot != std::string::npos && low.substr(dot) == ".csv";
+      if (!zip && low != "str.edf" && !export_) continue;
     }
     keyed.emplace_back(lowerForSort(name), std::move(e));
   }
@@ -173,7 +174,7 @@ void apiBrowse(const httplib::Request& req, httplib::Response& res) {
     w.field("path", "");
     w.field("entries", orNull(browseStart()));
   } else {
-    auto list = browseFolder(path);
+    auto list = browseFolder(path, req.get_param_value("files") == "oximetry");
     if (!list.ok()) {
       httpErr(res, list.err(), 400);
       return;

@@ -35,8 +35,9 @@ std::vector<BrowseEntry> browseStart();
 // The listing of a folder: entries whose name begins with "." or "$" or is
 // not valid UTF-8 left out, folders and only those files that are a .zip or STR.edf (any case);
 // folders first, then by name in lower case, stably. An error when the
-// folder cannot be listed.
-Result<std::vector<BrowseEntry>> browseFolder(const std::string& path);
+// folder cannot be listed. With `oximeterFiles` CSV files (the exports of
+// oximeters) are listed as well (the oximeter import looks for those).
+Result<std::vector<BrowseEntry>> browseFolder(const std::string& path, bool oximeterFiles = false);
 
 // The folder that contains `path`, or "" when `path` is a root.
 std::string browseParent(const std::string& path);
@@ -45,7 +46,7 @@ std::string browseParent(const std::string& path);
 // alphabets in lower case, everything else unchanged.
 std::string lowerForSort(std::string_view name);
 
-// GET "/api/browse[?path=...]".
+// GET "/api/browse[?path=...][&files=oximetry]".
 void apiBrowse(const httplib::Request& req, httplib::Response& res);
 
 }  // namespace plm

@@ -410,10 +410,12 @@ describe('explanation engine', () => {
     assert.deepEqual(placeholders(kb.ui.de.rank_hi), ['p']);
     assert.deepEqual(placeholders(kb.ui.de.leak_line), ['v']);
 
-    assert.deepEqual(Object.keys(kb.ch).sort(), [...serverChannels(), 'events'].sort(), 'channel entries');
+    // The server's channels, the event lane, and the two curves of an
+    // imported oximeter recording.
+    assert.deepEqual(Object.keys(kb.ch).sort(), [...serverChannels(), 'events', 'oxi_spo2', 'oxi_pulse'].sort(), 'channel entries');
     const PATTERNS = {
       flow: 4, press: 3, epap: 2, maskpress: 2, leak: 3, rr: 2, vt: 2, mv: 1, tgmv: 0, ie: 0, ti: 0, te: 0,
-      snore: 1, flg: 1, spo2: 1, pulse: 0, press_hi: 0, events: 1,
+      snore: 1, flg: 1, spo2: 1, pulse: 0, press_hi: 0, events: 1, oxi_spo2: 1, oxi_pulse: 0,
     };
     const texts = [];
     const check = (table, kind, fields) => {
@@ -431,9 +433,10 @@ describe('explanation engine', () => {
       for (const l of langs) assert.equal(entry[l].pat.length, PATTERNS[key], `patterns of ${key} ${l}`);
     }
     check(kb.ev, 'ev', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'H', 'OA', 'RERA', 'UA']);
+    assert.deepEqual(Object.keys(kb.ev).sort(), ['CA', 'CSR', 'DESAT', 'H', 'OA', 'RERA', 'UA']);
     check(kb.kpi, 'kpi', ['t', 'what', 'how']);
-    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'clock', 'compare', 'compliance', 'events', 'months', 'nights', 'range', 'setting_changes', 'settings', 'tperiods', 'usage']);
+    assert.deepEqual(Object.keys(kb.kpi).sort(), ['ahi', 'check', 'clock', 'compare', 'compliance', 'events', 'months', 'nights',
+      'oxi_med', 'oxi_odi', 'oxi_pulse', 'oxi_t90', 'range', 'setting_changes', 'settings', 'tperiods', 'usage']);
     assert.deepEqual(kb.kpiAlias, { leak95: 'leak', press: 'press', ipap: 'press', epap: 'epap', spo2min: 'spo2', rr: 'rr', vt: 'vt' });
     for (const l of langs) for (const s of Object.values(kb.ui[l])) texts.push({ l, where: 'ui', s });
 

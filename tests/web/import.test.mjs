@@ -155,7 +155,7 @@ describe('import view', () => {
     assert.deepEqual(r.cards.map((c) => c.split('\n').map((s) => s.trim()).filter(Boolean)),
       [['AirCurve 10 VAuto', 'SN 23222849021', path.join(cardsDir(), scanCard), 'Öffnen']]);
     assert.equal(r.files, 'STR.edf · DATALOG · Identification.tgt');
-    assert.deepEqual(r.buttons, ['ZIP-Datei wählen', 'Ordner wählen']);
+    assert.deepEqual(r.buttons, ['ZIP-Datei wählen', 'Ordner wählen', 'Oximeter-Dateien wählen']);
     assert.equal(r.progress, true, 'no stripe without a request');
     assert.deepEqual(r.inputs, ['.zip,.ZIP,application/zip', true]);
     assert.equal(r.empty, 0);
