@@ -756,6 +756,8 @@ describe('when therapy ran, with hand-made sessions', () => {
       assert.deepEqual(asked, ['?from=2025-03-01&to=2025-03-04']);
       const r = await page.evaluate(() => {
         const c = document.querySelector('.clockchart');
+        // The mouse reaches only what is on the screen.
+        c.scrollIntoView({ block: 'center' });
         const u = c.chart;
         const px = (secs, row) => {
           const x = Math.round(u.valToPos(secs, 'x', true));

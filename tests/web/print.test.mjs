@@ -308,7 +308,9 @@ describe('printing every printable view', () => {
                 for (const want of ['Nutzung / Compliance', 'Atmungsereignisse', 'OAI', 'CAI', 'HI (Hypopnoen)', 'UAI',
                   'Leckage 95. Perzentil', 'Druck', 'Datenqualität', 'Gerät und Einstellungen', 'Einstellungsänderungen im Zeitraum',
                   ...screen.settings, ...screen.changed]) {
-                  assert.ok(first.includes(want), `${what}: the summary page lacks ${want}`);
+                  // A long setting name may wrap within its narrow column.
+                  const flat = first.replace(/\s+/g, ' ');
+                  assert.ok(flat.includes(want.replace(/\s+/g, ' ')), `${what}: the summary page lacks ${want}`);
                 }
                 for (const later of ['Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
                 assert.ok(pages[1].includes('Verläufe'), `${what}: page 2 begins with the trends`);
