@@ -58,7 +58,7 @@
     'S.RiseEnable': { group: 'comfort', line: 'rise', role: 'switch', name: W('Anstieg', 'Rise', 'افزایش فشار (Rise)'), sub: SWITCH },
     'S.RiseTime': { group: 'comfort', line: 'rise', name: W('Anstiegszeit', 'Rise time', 'زمان افزایش فشار'), unit: 'ms', sub: W('Zeit', 'time', 'زمان') },
     'S.Trigger': { group: 'pressure', name: W('Trigger', 'Trigger', 'تریگر') },
-    'S.Cycle': { group: 'pressure', name: W('Cycle', 'Cycle', 'Cycle') },
+    'S.Cycle': { group: 'pressure', name: W('Cycle', 'Cycle', 'سیکل') },
     'S.TiMin': { group: 'pressure', line: 'ti', name: W('Ti min.', 'Ti min', 'کمینهٔ Ti'), unit: 's', sub: W('min.', 'min', 'کمینه') },
     'S.TiMax': { group: 'pressure', line: 'ti', name: W('Ti max.', 'Ti max', 'بیشینهٔ Ti'), unit: 's', sub: W('max.', 'max', 'بیشینه') },
     Humidifier: { group: 'humidity', line: 'hum', role: 'switch', name: W('Befeuchter angeschlossen', 'Humidifier attached', 'مرطوب‌کننده وصل'), codes: ATTACHED, sub: W('angeschlossen', 'attached', 'اتصال') },
