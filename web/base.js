@@ -90,15 +90,24 @@
     if (typeof o.body === 'string' && !(o.headers && Object.keys(o.headers).some((h) => /^content-type$/i.test(h)))) {
       o.headers = Object.assign({ 'Content-Type': 'application/json' }, o.headers || {});
     }
-    let r;
+    return apiAnswer(await apiRequest(path, o));
+  }
+
+  // The request of api(): a request that gets no answer at all throws with
+  // the code "offline"; a cancelled one throws its AbortError.
+  async function apiRequest(path, o) {
     try {
-      r = await fetch(path, o);
+      return await fetch(path, o);
     } catch (e) {
       if (e && e.name === 'AbortError') throw e;
       const err = new Error(String((e && e.message) || e));
       err.code = 'offline';
       throw err;
     }
+  }
+
+  // The answer of api(): its JSON object, or the error it names.
+  async function apiAnswer(r) {
     let body = {};
     try {
       const text = await r.text();
@@ -295,7 +304,7 @@
   }
 
   expose({
-    expose, EVENT_CODES, RANGES, store, S, $, api, toast, toastErr, errParts, lookup, t, css, esc, bd, viewHead,
+    expose, EVENT_CODES, RANGES, store, S, $, api, apiRequest, apiAnswer, toast, toastErr, errParts, lookup, t, css, esc, bd, viewHead,
     setText, setAttr, setHTML,
     fmtT, fmtHM, fmtH, f1, dayTs, tsDay, fmtDateLong,
   });

@@ -9,16 +9,6 @@
 
   const BINARY = 'application/vnd.pellumor.night';
 
-  // The code of an error answer that names none, as api() gives it.
-  function statusCode(status) {
-    if (status === 403) return 'forbidden';
-    if (status === 404) return 'not_found';
-    if (status === 409) return 'busy';
-    if (status === 413) return 'too_large';
-    if (status >= 500) return 'internal';
-    return 'bad_request';
-  }
-
   // The head and the samples of a binary body; each segment gets its
   // samples in `f32`, a view into the body (no copy).
   function parseNight(buf) {
@@ -53,15 +43,7 @@
     const headers = { Accept: `${BINARY}, application/json` };
     if (Array.isArray(keys)) headers['X-Pellumor-Channels'] = keys.join(',');
     const path = '/api/day?date=' + encodeURIComponent(date);
-    let r;
-    try {
-      r = await fetch(path, { cache: 'no-store', headers, signal });
-    } catch (e) {
-      if (e && e.name === 'AbortError') throw e;
-      const err = new Error(String((e && e.message) || e));
-      err.code = 'offline';
-      throw err;
-    }
+    const r = await apiRequest(path, { cache: 'no-store', headers, signal });
     if (r.ok && (r.headers.get('Content-Type') || '').startsWith('application/octet-stream')) {
       try {
         return parseNight(await r.arrayBuffer());
@@ -70,22 +52,7 @@
         return {};
       }
     }
-    let body = {};
-    try {
-      const text = await r.text();
-      body = text ? JSON.parse(text) : {};
-    } catch (e) {
-      if (e && e.name === 'AbortError') throw e;
-      body = {};
-    }
-    if (body === null || typeof body !== 'object') body = {};
-    if (!r.ok) {
-      const err = new Error((typeof body.error === 'string' && body.error) || r.statusText || ('HTTP ' + r.status));
-      err.status = r.status;
-      err.code = typeof body.code === 'string' && body.code ? body.code : statusCode(r.status);
-      throw err;
-    }
-    return body;
+    return apiAnswer(r);
   }
 
   expose({ fetchNight });

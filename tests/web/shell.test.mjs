@@ -467,7 +467,7 @@ describe('interface shell', () => {
       // The chart library.
       'uPlot',
       // The basics and the texts.
-      'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'toast', 'toastErr', 'errParts', 'lookup', 't', 'css', 'esc', 'bd',
+      'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'apiRequest', 'apiAnswer', 'toast', 'toastErr', 'errParts', 'lookup', 't', 'css', 'esc', 'bd',
       'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'PERIOD', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story', 'NightOxi', 'OverviewOxi',
       // Charts, router and shell.
