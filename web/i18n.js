@@ -141,7 +141,7 @@
       // oximeter figures in the statistics, the reports and the help
       oxs_group: 'Sauerstoffsättigung und Puls',
       oxs_dev_min: 'SpO2 min (%) · Gerät',
-      oxs_nights: 'Nächte mit Oximeter',
+      oxs_nights: 'Nächte mit Aufzeichnung',
       oxs_hours: 'Stunden mit Messwerten',
       oxs_med: 'SpO2-Median (%)',
       oxs_min: 'SpO2-Tiefstwert (%)',
@@ -423,7 +423,7 @@
       // oximeter figures in the statistics, the reports and the help
       oxs_group: 'Oxygen saturation and pulse',
       oxs_dev_min: 'SpO2 min (%) · device',
-      oxs_nights: 'Nights with oximeter',
+      oxs_nights: 'Nights with a recording',
       oxs_hours: 'Hours with readings',
       oxs_med: 'SpO2 median (%)',
       oxs_min: 'SpO2 lowest (%)',
@@ -704,7 +704,7 @@
       // oximeter figures in the statistics, the reports and the help
       oxs_group: 'اشباع اکسیژن و ضربان',
       oxs_dev_min: 'کمینهٔ SpO2 (%) · دستگاه',
-      oxs_nights: 'شب‌های دارای اکسیمتر',
+      oxs_nights: 'شب‌های دارای ثبت',
       oxs_hours: 'ساعت‌های دارای اندازه‌گیری',
       oxs_med: 'میانهٔ SpO2 (%)',
       oxs_min: 'کمترین SpO2 (%)',
@@ -712,8 +712,8 @@
       oxs_t88: 'زمان زیر 88 % (% از زمان اندازه‌گیری)',
       oxs_odi3: 'افت اشباع ≥3 % در ساعت',
       oxs_odi4: 'افت اشباع ≥4 % در ساعت',
-      oxs_pulse: 'میانهٔ ضربان (/min)',
-      oxs_pulse_range: 'ضربان، بازه (/min)',
+      oxs_pulse: 'میانهٔ ضربان (\u2066/min\u2069)',
+      oxs_pulse_range: 'ضربان، بازه (\u2066/min\u2069)',
       oxs_note: 'مقدارهایی که منبعشان «اکسیمتر» است از ثبت‌های واردشدهٔ اکسیمتر می‌آیند، و فقط از شب‌هایی که خودِ دستگاه اشباعی ثبت نکرده است. میانه، زمان زیر 90 % و 88 % و میانهٔ ضربان، مقدارهای هر شب‌اند که با ساعت‌های دارای اندازه‌گیریِ همان شب وزن داده شده‌اند؛ کمترین مقدار، پایین‌ترین مقدارِ همهٔ شب‌هاست؛ افت اشباع در ساعت برابر است با همهٔ افت‌ها تقسیم بر همهٔ ساعت‌های دارای اندازه‌گیری.',
       oxs_nocard: 'کارت برای این روز هیچ دادهٔ درمانی ندارد؛ فقط ثبتِ اکسیمتر نشان داده می‌شود.',
       oxs_tile: 'SpO2 (اکسیمتر)',

@@ -514,13 +514,16 @@
   defineView({
     name: 'stats',
     nav: { key: 'nav_stats', icon: '<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M3 10h18M9 10v10"/>' },
-    draw: async (el, arg, life) => {
+    draw: (el, arg, life) => {
       routeRange = PERIOD.parseRange(arg);
-      // The oximeter's nightly figures join the card's before the table
-      // is drawn, so that it is drawn once.
-      await PERIOD.loadOxi(life);
-      if (life && !life.alive) return;
-      return renderStats(el, life);
+      // The table stands at once with the oximeter's nights known so far,
+      // and is drawn again only when they turn out to have changed.
+      const known = JSON.stringify(S.oxiNights || {});
+      const drawn = renderStats(el, life);
+      PERIOD.loadOxi(life).then((nights) => {
+        if (life.alive && JSON.stringify(nights) !== known) renderStats(el, life);
+      });
+      return drawn;
     },
   });
 
