@@ -351,7 +351,7 @@ TEST_F(DataApiTest, OverviewAndCsvListEveryTherapyDay) {
       ASSERT_EQ(lines.size(), got.size() + 1);
       EXPECT_EQ(lines[0].substr(0, 30), "date,source,mode,sessions,hour");
       for (const auto& l : lines) {
-        EXPECT_EQ(splitCsvLine(l).size(), 27u) << l;
+        EXPECT_EQ(splitCsvLine(l).size(), kCsvHeader.size()) << l;
         EXPECT_EQ(l.find('\r'), std::string::npos);
       }
     }
