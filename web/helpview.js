@@ -12,7 +12,10 @@
       `<button type="button" class="btn noprint" id="diagBtn">${esc(t('diag_btn'))}</button>` +
       `<pre class="logbox" id="logBox" dir="ltr" hidden></pre></div>` +
       `<div class="card" id="refCard"><h3>${esc(PURPOSE.tx('ref_title'))}</h3>${PURPOSE.refForm()}</div>` +
-      `<div class="helptext">${(HELP[S.lang] || HELP.de).replace(/\{m\}/g, PERIOD.minUseMin())}</div></div>`;
+      `<div class="helptext">${(HELP[S.lang] || HELP.de).replace(/\{m\}/g, PERIOD.minUseMin())}</div>` +
+      // How to bring an oximeter's nights in; the import view's hint says
+      // it in short.
+      `<div class="card helpoxi"><h3>${esc(t('help_oxi_title'))}</h3><p>${esc(t('help_oxi_text'))}</p></div></div>`;
     $('#tourBtn', main).addEventListener('click', () => startTour(true), { signal: life.signal });
     $('#printBtn', main).addEventListener('click', () => window.print(), { signal: life.signal });
     PURPOSE.bindRefForm($('#refCard', main), () => toast('✓ ' + t('saved')));

@@ -1306,6 +1306,8 @@
   // few seconds' mask-on is not the one to open).
   function pickDate(date) {
     if (date && S.dayMap[date]) return date;
+    // A recording placed on a date the card has no day for opens too.
+    if (date && S.oxiNights && S.oxiNights[date]) return date;
     return PERIOD.latestUsed(S.days);
   }
 
@@ -1331,9 +1333,9 @@
     }
     const d = pickDate(date);
     const dates = S.days.map((x) => x.date);
-    const i = dates.indexOf(d);
-    const prev = i > 0 ? dates[i - 1] : null;
-    const next = i < dates.length - 1 ? dates[i + 1] : null;
+    // The card's nights before and after; a date off the card lies between.
+    const prev = dates.filter((x) => x < d).pop() || null;
+    const next = dates.find((x) => x > d) || null;
     const n = {
       date: d, life, el, detail: null, full: null, view: null, charts: [], chartInfo: [], group: null,
       note: null, pending: null, frame: 0, timing: { start: performance.now() },
@@ -1382,7 +1384,9 @@
     const { life, el } = n;
     const t0 = performance.now();
     const oximetry = NightOxi.fetchNight(n.date, life);
-    const detail = await fetchNight(n.date, CURVE_KEYS, life.signal);
+    // A date the card has no day for holds only the oximeter's recording.
+    const onCard = !!S.dayMap[n.date];
+    const detail = onCard ? await fetchNight(n.date, CURVE_KEYS, life.signal) : { summary: { date: n.date, noCard: true } };
     n.timing.request = performance.now() - t0;
     // Left for another night or view while the answer was on its way.
     if (!life.alive || S.night !== n || addressDate() !== asked) return;
@@ -1418,22 +1422,25 @@
     const sessionDay = summary.source !== 'str';
     const subs = [];
     if (summary.mode) subs.push(summary.mode);
-    if (!sessionDay) subs.push(t('summary_only'));
+    if (summary.noCard) subs.push(t('oxi_rec'));
+    else if (!sessionDay) subs.push(t('summary_only'));
     else {
       const k = num(summary.sessions) ? Number(summary.sessions) : detail.sessions.length;
       subs.push(`${k} ${t(k === 1 ? 'session' : 'sessions')}`);
     }
     el.querySelector('.nsub').textContent = subs.join(' · ');
 
-    let h = tiles(summary) + NightOxi.tilesHTML(detail) + checkNotice(summary);
-    if (!sessionDay) {
+    let h = summary.noCard ? NightOxi.tilesHTML(detail) : tiles(summary) + NightOxi.tilesHTML(detail) + checkNotice(summary);
+    if (summary.noCard) {
+      h += `<div class="nwarn oxi-nocard" role="note"><span class="nwarn-i" aria-hidden="true">!</span><div>${esc(t('oxs_nocard'))}</div></div>`;
+    } else if (!sessionDay) {
       h += `<div class="nwarn" role="note"><span class="nwarn-i" aria-hidden="true">!</span><div>${esc(t('str_only'))}` +
         (Number(summary.hours) > 0 ? '' : ` ${esc(t('no_usage'))}`) + '</div></div>';
     } else {
       h += chips(summary);
     }
     // Without an event file the night's own index is no figure to narrate.
-    const story = storyOf(checksOf(summary).some((c) => c.k === 'noEvents') ? { ...summary, ahi: -1 } : summary);
+    const story = summary.noCard ? '' : storyOf(checksOf(summary).some((c) => c.k === 'noEvents') ? { ...summary, ahi: -1 } : summary);
     if (story) h += story;
     if (detail.channels.length) {
       h += `<div class="card ncharts"><div class="nc-head"><h3>${esc(t('curves'))}</h3><div class="nc-tools noprint">` +
@@ -1564,7 +1571,15 @@
   defineView({
     name: 'daily',
     nav: { key: 'nav_daily', icon: '<path d="M20 14.5A8 8 0 1 1 9.5 4a6.5 6.5 0 0 0 10.5 10.5z"/>' },
-    draw: (el, date, life) => renderDaily(el, date, life),
+    draw: async (el, date, life) => {
+      // Whether a date off the card has a recording is known from the
+      // oximeter's nights.
+      if (date && !S.dayMap[date] && PERIOD.parseRange(`${date}..${date}`)) {
+        await PERIOD.loadOxi(life);
+        if (!life.alive) return undefined;
+      }
+      return renderDaily(el, date, life);
+    },
   });
 
   expose({

@@ -436,7 +436,29 @@
       [t('st_rr'), fig('rr')],
       [t('st_vt'), fig('vt')],
       [t('st_mv'), fig('mv')],
-      [t('spo2min') + ' (%)', fig('spo2Min')],
+      [t('oxs_group')],
+      [t('oxs_dev_min'), fig('spo2Min')],
+      ...(S.oxiNights && Object.keys(S.oxiNights).length ? oxiStatRows(fig) : []),
+    ];
+  }
+
+  // The oximeter's rows, each naming its source: the nights where the
+  // device kept no saturation of its own.
+  function oxiStatRows(fig) {
+    const src = ' · ' + t('oxi_badge');
+    const range = (a) => (a.oxPulseMin === null ? PERIOD.fig(a, 'oxPulseMin')
+      : `<bdi dir="ltr">${PERIOD.fig(a, 'oxPulseMin')}–${PERIOD.fig(a, 'oxPulseMax')}</bdi>`);
+    return [
+      [t('oxs_nights') + src, fig('oxN')],
+      [t('oxs_hours') + src, fig('oxH', ' h')],
+      [t('oxs_med') + src, fig('oxMed')],
+      [t('oxs_min') + src, fig('oxMin')],
+      [t('oxs_t90') + src, fig('oxT90')],
+      [t('oxs_t88') + src, fig('oxT88')],
+      [t('oxs_odi3') + src, fig('oxOdi3')],
+      [t('oxs_odi4') + src, fig('oxOdi4')],
+      [t('oxs_pulse') + src, fig('oxPulse')],
+      [t('oxs_pulse_range') + src, range],
     ];
   }
 
@@ -475,7 +497,8 @@
       h += `<tr><th scope="row">${esc(label)}</th>` +
         periods.map((p) => `<td class="num" data-period="${esc(String(p.choice))}">${value(p.stats)}</td>`).join('') + '</tr>';
     }
-    h += `</tbody></table></div><p class="small stnote">${esc(t('stats_note', { m: PERIOD.minUseMin() }))}</p></div>`;
+    h += `</tbody></table></div><p class="small stnote">${esc(t('stats_note', { m: PERIOD.minUseMin() }))}</p>` +
+      (periods.some((p) => p.stats.oxN > 0) ? `<p class="small stnote stoxnote">${esc(t('oxs_note'))}</p>` : '') + '</div>';
     main.insertAdjacentHTML('beforeend', h);
     bindTiles(main);
   }
@@ -493,7 +516,14 @@
     nav: { key: 'nav_stats', icon: '<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M3 10h18M9 10v10"/>' },
     draw: (el, arg, life) => {
       routeRange = PERIOD.parseRange(arg);
-      return renderStats(el, life);
+      // The table stands at once with the oximeter's nights known so far,
+      // and is drawn again only when they turn out to have changed.
+      const known = JSON.stringify(S.oxiNights || {});
+      const drawn = renderStats(el, life);
+      PERIOD.loadOxi(life).then((nights) => {
+        if (life.alive && JSON.stringify(nights) !== known) renderStats(el, life);
+      });
+      return drawn;
     },
   });
 

@@ -12,7 +12,10 @@
 //   the period;
 // - the period's median and 95th percentile of a signal are the nightly
 //   values weighted by each night's hours of use; the median nightly AHI and
-//   usage are true medians of the nightly values.
+//   usage are true medians of the nightly values;
+// - the oximeter's figures stand in for the device's on the nights where
+//   the device kept no saturation: the server computes each night's once,
+//   and a period weighs them by each night's hours of readings.
 (() => {
   'use strict';
 
@@ -154,6 +157,75 @@
   const count = (d, code) => (d.counts && num(d.counts[code]) ? d.counts[code] : 0);
   const ahiOf = (d) => (num(d.ahi) && d.ahi >= 0 ? d.ahi : null);
 
+  // ------------------------------------------------------------ oximeter
+
+  // The oximeter's figures by night, as the server computed them
+  // (/api/oximetry/nights), kept for the views drawn after the load.
+  async function loadOxi(life) {
+    try {
+      const r = await (life ? life.api('/api/oximetry/nights') : api('/api/oximetry/nights'));
+      S.oxiNights = r && r.nights && typeof r.nights === 'object' ? r.nights : {};
+    } catch (e) {
+      S.oxiNights = S.oxiNights || {};
+    }
+    return S.oxiNights;
+  }
+
+  // The nights of a period whose saturation comes from the oximeter: a
+  // recording with readings placed from `from` to `to`, on a date where the
+  // device recorded none. A recording on a date the card has no day for
+  // counts too: nothing of the device's stands beside it.
+  function oxiNights(p) {
+    const all = S.oxiNights && typeof S.oxiNights === 'object' ? S.oxiNights : {};
+    if (!p || !p.from) return [];
+    const byDate = new Map((Array.isArray(p.days) ? p.days : []).map((d) => [d && d.date, d]));
+    const out = [];
+    for (const [date, n] of Object.entries(all)) {
+      if (date < p.from || date > p.to) continue;
+      const f = n && n.figures;
+      if (!f || !(f.hours > 0) || !num(f.spo2Median)) continue;
+      if (sampled(byDate.get(date), 'spo2')) continue;
+      out.push(Object.assign({ date }, f));
+    }
+    return out;
+  }
+
+  // A nightly figure's mean, weighted by the hours of readings.
+  function byReadings(list, get) {
+    let sum = 0;
+    let hours = 0;
+    for (const f of list) {
+      const v = get(f);
+      if (!num(v)) continue;
+      sum += v * f.hours;
+      hours += f.hours;
+    }
+    return hours > 0 ? sum / hours : null;
+  }
+
+  function oxiFigures(p) {
+    const list = oxiNights(p);
+    const H = list.reduce((a, f) => a + f.hours, 0);
+    const lows = list.map((f) => f.spo2Min).filter(num);
+    const pulseLow = list.map((f) => f.pulseMin).filter(num);
+    const pulseHigh = list.map((f) => f.pulseMax).filter(num);
+    return {
+      oxN: list.length,
+      oxH: list.length ? H : null,
+      oxMed: byReadings(list, (f) => f.spo2Median),
+      oxMin: lows.length ? Math.min(...lows) : null,
+      oxT90: byReadings(list, (f) => f.below90Pct),
+      oxT88: byReadings(list, (f) => f.below88Pct),
+      // All falls over all hours: the same as the nightly rates weighted by
+      // hours.
+      oxOdi3: H > 0 ? list.reduce((a, f) => a + (num(f.desat3) ? f.desat3 : 0), 0) / H : null,
+      oxOdi4: H > 0 ? list.reduce((a, f) => a + (num(f.desat4) ? f.desat4 : 0), 0) / H : null,
+      oxPulse: byReadings(list, (f) => f.pulseMedian),
+      oxPulseMin: pulseLow.length ? Math.min(...pulseLow) : null,
+      oxPulseMax: pulseHigh.length ? Math.max(...pulseHigh) : null,
+    };
+  }
+
   // ------------------------------------------------------------- figures
 
   // The values present, sorted, interpolated linearly at rank
@@ -202,7 +274,7 @@
     const withSpo2 = det.filter((d) => sampled(d, 'spo2') && num(sampled(d, 'spo2').mean));
     const lowest = det.map((d) => sampled(d, 'spo2')).filter((s) => s && num(s.min)).map((s) => s.min);
     const comp = use.filter((d) => d.hours >= COMPLIANT_HOURS).length;
-    return {
+    return Object.assign({
       cal,
       used: use.length,
       comp,
@@ -239,7 +311,8 @@
       pulse: weighted(det, (d) => (sampled(d, 'pulse') && num(sampled(d, 'pulse').med) ? sampled(d, 'pulse').med : null)),
       nDet: det.length,
       nStr: use.length - det.length,
-    };
+      nSpo2: withSpo2.length,
+    }, oxiFigures(p));
   }
 
   // ----------------------------------------------------------- as text
@@ -252,7 +325,8 @@
     ahi: 2, ahiMed: 2, ahiMax: 2, oai: 2, cai: 2, hi: 2, uai: 2, rerai: 2, csr: 1,
     leakMed: 1, leakP95: 1, leakMax: 1, leakOver: 1,
     pMed: 1, pP95: 1, pMax: 1, eMed: 1, eP95: 1,
-    rr: 1, vt: 0, mv: 1, spo2Mean: 1, spo2Min: 0, t90: 2, pulse: 0,
+    rr: 1, vt: 0, mv: 1, spo2Mean: 1, spo2Min: 0, t90: 2, pulse: 0, nSpo2: 0,
+    oxN: 0, oxH: 1, oxMed: 1, oxMin: 0, oxT90: 2, oxT88: 2, oxOdi3: 2, oxOdi4: 2, oxPulse: 0, oxPulseMin: 0, oxPulseMax: 0,
   };
 
   function text(a, key) {
@@ -306,7 +380,7 @@
 
   expose({
     PERIOD: {
-      COMPLIANT_HOURS, minUseSec, minUseMin, used, latestUsed, period, months, figures, text, fig, figUnit, ofDays, inLang, csvHref,
+      COMPLIANT_HOURS, minUseSec, minUseMin, used, latestUsed, period, months, figures, loadOxi, oxiNights, text, fig, figUnit, ofDays, inLang, csvHref,
       parseRange, rangeText, diffText, diffFig,
       stat, statVal, sampled, ahiOf, count, median,
     },

@@ -510,7 +510,15 @@
       tile('ahi', rt('t_ahi'), a, 'ahi', '/h', esc(rt('ahi_s'))) +
       tile('leak95', rt('t_leak'), a, 'leakP95', 'L/min', esc(rt('leak_s'))) +
       tile('press', rt('t_press'), a, 'pMed', 'cmH₂O', withFigs('press_s', a, { p: 'pP95' })) +
-      '</div>';
+      oxiTile(a) + '</div>';
+  }
+
+  // The oximeter's saturation, on a period with nights where it stands in
+  // for the device.
+  function oxiTile(a) {
+    if (!(a.oxN > 0)) return '';
+    const sub = esc(t('oxs_tile_s')).replace('{m}', PERIOD.fig(a, 'oxMin')).replace('{n}', PERIOD.fig(a, 'oxN'));
+    return tile('oxi_med', t('oxs_tile'), a, 'oxMed', '%', sub).replace('<div class="tile rptile"', '<div class="tile rptile" data-source="oximeter"');
   }
 
   // A click or a right click on a tile explains its figure; so do Enter
@@ -589,10 +597,22 @@
     const comp = `<tr><th scope="row">${esc(rt('k_comp'))}</th><td class="num">` +
       PERIOD.inLang(`${PERIOD.inLang(withFigs('k_comp_v', a, { n: 'comp', d: 'cal' }))} = ` +
         `<b>${PERIOD.figUnit(a, 'compliance', ' %')}</b>`) + '</td></tr>';
-    const ox = a.spo2Mean === null
-      ? `<tr><td colspan="2" class="rpnone">${esc(rt('no_ox'))}</td></tr>`
-      : figRow(rt('k_spo2_mean'), a, 'spo2Mean', '%') + figRow(rt('k_spo2_min'), a, 'spo2Min', '%') +
-        figRow(rt('k_t90'), a, 't90', '%') + figRow(rt('k_pulse'), a, 'pulse', '/min');
+    // Each row names its source: the device's own saturation, and the
+    // oximeter's on the nights where the device kept none.
+    const dev = ' · ' + t('src_device');
+    const oxi = ' · ' + t('oxi_badge');
+    const devRows = a.spo2Mean === null ? ''
+      : figRow(rt('k_spo2_mean') + dev, a, 'spo2Mean', '%') + figRow(rt('k_spo2_min') + dev, a, 'spo2Min', '%') +
+        figRow(rt('k_t90') + dev, a, 't90', '%') + figRow(rt('k_pulse') + dev, a, 'pulse', '/min');
+    const oxiRows = !(a.oxN > 0) ? ''
+      : figRow(t('oxs_nights') + oxi, a, 'oxN') + figRow(t('oxs_hours') + oxi, a, 'oxH', 'h') +
+        figRow(t('oxs_med') + oxi, a, 'oxMed') + figRow(t('oxs_min') + oxi, a, 'oxMin') +
+        figRow(t('oxs_t90') + oxi, a, 'oxT90') + figRow(t('oxs_t88') + oxi, a, 'oxT88') +
+        figRow(t('oxs_odi3') + oxi, a, 'oxOdi3') + figRow(t('oxs_odi4') + oxi, a, 'oxOdi4') +
+        figRow(t('oxs_pulse') + oxi, a, 'oxPulse') +
+        `<tr><td colspan="2" class="rpnote small">${esc(t('oxs_note'))}</td></tr>`;
+    const ox = devRows || oxiRows ? devRows + oxiRows
+      : `<tr><td colspan="2" class="rpnone">${esc(rt('no_ox'))}</td></tr>`;
     return {
       comp: section(rt('s_comp'), [
       figRow(rt('k_days'), a, 'cal'),
@@ -817,12 +837,14 @@
 
   async function renderPatientReport(main, life) {
     const profile = await activeProfile(life);
+    await PERIOD.loadOxi(life);
     if (life && !life.alive) return;
     drawPatient(main, life, profile);
   }
 
   async function renderDoctorReport(main, life) {
     const profile = await activeProfile(life);
+    await PERIOD.loadOxi(life);
     if (life && !life.alive) return;
     drawDoctor(main, life, profile);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "analysis/summaries.h"
@@ -12,6 +13,7 @@
 #include "core/number_text.h"
 #include "platform/platform.h"
 #include "server/answer.h"
+#include "server/api_oximetry.h"
 #include "server/day_curves.h"
 #include "sources/source.h"
 
@@ -245,6 +247,25 @@ void apiDay(const httplib::Request& req, httplib::Response& res) {
 
 namespace {
 
+// The export's columns of a night's oximeter figures, in header order.
+constexpr size_t kOxiColumns = 8;
+
+template <typename T>
+std::string optionalNumber(const std::optional<T>& v) {
+  return v ? csvNumber(double(*v)) : std::string();
+}
+
+void appendOxiFields(std::vector<std::string>& f, const OxiFigures& x) {
+  f.push_back(csvNumber(x.Hours));
+  f.push_back(optionalNumber(x.SpO2Median));
+  f.push_back(optionalNumber(x.SpO2Min));
+  f.push_back(csvNumber(x.Below90Pct));
+  f.push_back(csvNumber(x.Below88Pct));
+  f.push_back(optionalNumber(x.Desat3PerHour));
+  f.push_back(optionalNumber(x.Desat4PerHour));
+  f.push_back(optionalNumber(x.PulseMedian));
+}
+
 // A therapy day as the page names one, "YYYY-MM-DD"; the bounds of a period
 // compare as text, so nothing else may pass.
 bool isDateText(std::string_view s) {
@@ -276,12 +297,17 @@ void apiExport(const httplib::Request& req, httplib::Response& res) {
   std::string out =
       "date,source,mode,sessions,hours,AHI,OA,CA,H,UA,RERA,CSR_min,press_med,press_p95,"
       "epap_med,epap_p95,leak_med_Lmin,leak_p95_Lmin,rr_med,vt_med_mL,mv_med,spo2_min,"
-      "spo2_mean,device_AHI,leak_source,leak_p95_curve_Lmin,device_usage_h\n";
+      "spo2_mean,device_AHI,leak_source,leak_p95_curve_Lmin,device_usage_h,spo2_source,"
+      "oxi_hours,oxi_spo2_median,oxi_spo2_min,oxi_below90_pct,oxi_below88_pct,"
+      "oxi_desat3_per_h,oxi_desat4_per_h,oxi_pulse_median\n";
+  // The oximeter's figures of a night stand in only where the device kept
+  // no saturation of its own; the source column says whose they are.
+  const auto oxi = oximetryNights();
   for (const auto& sp : Summaries(*st)) {
     const DaySummary& d = *sp;
     if ((!from.empty() && d.Date < from) || (!to.empty() && d.Date > to)) continue;
     std::vector<std::string> f;
-    f.reserve(27);
+    f.reserve(36);
     f.push_back(d.Date);
     f.push_back(d.Source);
     f.push_back(d.Mode);
@@ -311,6 +337,16 @@ void apiExport(const httplib::Request& req, httplib::Response& res) {
     f.push_back(leakSource);
     f.push_back(curveP95(d, "leak"));
     f.push_back(devUsage(d));
+    auto night = oxi.find(d.Date);
+    if (statOf(d, "spo2").N > 0) {
+      f.push_back("device");
+      f.resize(f.size() + kOxiColumns, "");
+    } else if (night != oxi.end()) {
+      f.push_back("oximeter");
+      appendOxiFields(f, night->second.Figures);
+    } else {
+      f.resize(f.size() + 1 + kOxiColumns, "");
+    }
     for (size_t i = 0; i < f.size(); i++) {
       if (i) out += ',';
       out += csvField(f[i]);

@@ -281,7 +281,7 @@ void apiOxiNight(const httplib::Request& req, httplib::Response& res) {
   writeJSONText(res, w);
 }
 
-void apiOxiNights(const httplib::Request& req, httplib::Response& res) {
+std::map<std::string, OxiNight> oximetryNights() {
   std::vector<OxiRecording> all;
   {
     auto lock = lockOximetry();
@@ -290,15 +290,21 @@ void apiOxiNights(const httplib::Request& req, httplib::Response& res) {
   auto spans = sessionSpans();
   std::map<std::string, std::vector<const OxiRecording*>> byNight;
   for (const OxiRecording& r : all) byNight[placeRecording(r.begin(), r.end(), spans)].push_back(&r);
+  std::map<std::string, OxiNight> out;
+  for (const auto& [date, recs] : byNight) out[date] = OxiNight{recs.size(), computeOxiFigures(recs)};
+  return out;
+}
+
+void apiOxiNights(const httplib::Request& req, httplib::Response& res) {
   JsonWriter w;
   w.beginObject();
   w.key("nights");
   w.beginObject();
-  for (const auto& [date, recs] : byNight) {
+  for (const auto& [date, night] : oximetryNights()) {
     w.key(date);
     w.beginObject();
-    w.field("recordings", recs.size());
-    w.field("figures", computeOxiFigures(recs));
+    w.field("recordings", night.Recordings);
+    w.field("figures", night.Figures);
     w.endObject();
   }
   w.endObject();

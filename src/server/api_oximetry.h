@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
+#include "oximetry/figures.h"
 #include "server/http_server.h"
 
 namespace plm {
@@ -30,5 +33,15 @@ void apiOxiNight(const httplib::Request& req, httplib::Response& res);
 // "/api/oximetry/nights": the figures of every night that has recordings,
 // the recordings of a night taken together (for the period views).
 void apiOxiNights(const httplib::Request& req, httplib::Response& res);
+
+// A night's recordings taken together.
+struct OxiNight {
+  size_t Recordings = 0;
+  OxiFigures Figures;
+};
+// Every night that has recordings of the active profile, by therapy day,
+// placed on the loaded card's sessions. One computation for the page's
+// nights and for the export.
+std::map<std::string, OxiNight> oximetryNights();
 
 }  // namespace plm

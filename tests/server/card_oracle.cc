@@ -476,6 +476,11 @@ std::vector<std::string> expectedCsvRow(const OracleDay& d) {
   f.push_back(curve.contains("leak") ? number(curve["leak"].p95) : "");
   f.push_back(d.str && d.str->contains("Duration") ? number(roundTo(3, d.str->at("Duration") / 60))
                                                    : "");
+  // No oximeter recordings here: the source is the device's when it kept a
+  // saturation curve, and the oximeter's columns stay empty.
+  auto spo2 = d.pools.find("spo2");
+  f.push_back(detail && spo2 != d.pools.end() && !spo2->second.empty() ? "device" : "");
+  f.resize(f.size() + 8, "");
   return f;
 }
 

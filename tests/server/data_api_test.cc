@@ -279,7 +279,9 @@ const std::vector<std::string> kCsvHeader = {
     "RERA",          "CSR_min",       "press_med",     "press_p95", "epap_med",
     "epap_p95",      "leak_med_Lmin", "leak_p95_Lmin", "rr_med",    "vt_med_mL",
     "mv_med",        "spo2_min",      "spo2_mean",     "device_AHI", "leak_source",
-    "leak_p95_curve_Lmin", "device_usage_h"};
+    "leak_p95_curve_Lmin", "device_usage_h", "spo2_source", "oxi_hours", "oxi_spo2_median",
+    "oxi_spo2_min", "oxi_below90_pct", "oxi_below88_pct", "oxi_desat3_per_h", "oxi_desat4_per_h",
+    "oxi_pulse_median"};
 
 // The export's rows, each split into its fields.
 std::vector<std::vector<std::string>> csvRows(const std::string& body) {
@@ -349,7 +351,7 @@ TEST_F(DataApiTest, OverviewAndCsvListEveryTherapyDay) {
       ASSERT_EQ(lines.size(), got.size() + 1);
       EXPECT_EQ(lines[0].substr(0, 30), "date,source,mode,sessions,hour");
       for (const auto& l : lines) {
-        EXPECT_EQ(splitCsvLine(l).size(), 27u) << l;
+        EXPECT_EQ(splitCsvLine(l).size(), kCsvHeader.size()) << l;
         EXPECT_EQ(l.find('\r'), std::string::npos);
       }
     }

@@ -450,7 +450,7 @@ describe('overview with hand-made summaries', () => {
       assert.ok(rows[dict.fa.st_rr] && rows[dict.fa.st_vt] && rows[dict.fa.st_mv]);
       assert.ok(!Object.values(rows).flat().some((v) => NON_LATIN_DIGITS.test(v)));
       const group = await page.evaluate(() => [...document.querySelectorAll('.stgroup th')].map((e) => [e.textContent, getComputedStyle(e).color]));
-      assert.deepEqual(group.map((g) => g[0]), ['AHI', `${dict.fa.press} · ${dict.fa.leak95}`, dict.fa.st_respiration]);
+      assert.deepEqual(group.map((g) => g[0]), ['AHI', `${dict.fa.press} · ${dict.fa.leak95}`, dict.fa.st_respiration, dict.fa.oxs_group]);
       const accent = await page.evaluate(() => {
         const probe = document.createElement('i');
         probe.style.color = 'var(--accent)';

@@ -101,6 +101,63 @@ figuresOf.keys = Object.fromEntries(['spo2Median', 'spo2Min', 'below90Min', 'bel
 
 const stamp = (ts) => new Date(ts * 1000).toISOString().slice(0, 19);
 
+// A night's figures from its recordings' rows together, each reading
+// counting for its step's seconds: the figures the period views take.
+function nightOf(recs) {
+  const r2 = (v) => Math.round(v * 100) / 100;
+  const spread = [];
+  const pulses = [];
+  let d3 = 0;
+  let d4 = 0;
+  for (const { rows, shift } of recs) {
+    const dt = rows[1].t - rows[0].t;
+    for (const r of rows) {
+      if (r.s !== null) for (let k = 0; k < dt; k++) spread.push(r.s);
+      if (r.p !== null) for (let k = 0; k < dt; k++) pulses.push(r.p);
+    }
+    const f = figuresOf(rows, shift).figures;
+    d3 += f.desat3;
+    d4 += f.desat4;
+  }
+  const median = (v) => {
+    const a = [...v].sort((x, y) => x - y);
+    return a.length % 2 ? a[(a.length - 1) / 2] : (a[a.length / 2 - 1] + a[a.length / 2]) / 2;
+  };
+  const secs = spread.length;
+  const hours = secs / 3600;
+  return {
+    hours: r2(hours), spo2Median: median(spread), spo2Min: Math.min(...spread),
+    below90Pct: r2((100 * spread.filter((v) => v < 90).length) / secs),
+    below88Pct: r2((100 * spread.filter((v) => v < 88).length) / secs),
+    desat3: d3, desat4: d4, desat3PerHour: r2(d3 / hours), desat4PerHour: r2(d4 / hours),
+    pulseMedian: median(pulses), pulseMin: Math.min(...pulses), pulseMax: Math.max(...pulses),
+  };
+}
+
+// A period's figures from its nights, as the statistics state the rule:
+// nightly values weighted by each night's hours with readings, the lowest
+// of the nights, and all desaturations over all hours.
+function periodOf(list) {
+  const H = list.reduce((a, n) => a + n.hours, 0);
+  const w = (k) => list.reduce((a, n) => a + n[k] * n.hours, 0) / H;
+  return {
+    oxN: list.length, oxH: H, oxMed: w('spo2Median'), oxMin: Math.min(...list.map((n) => n.spo2Min)),
+    oxT90: w('below90Pct'), oxT88: w('below88Pct'),
+    oxOdi3: list.reduce((a, n) => a + n.desat3, 0) / H, oxOdi4: list.reduce((a, n) => a + n.desat4, 0) / H,
+    oxPulse: w('pulseMedian'),
+  };
+}
+
+// A figure as the German page writes it.
+const DECIMALS = { oxN: 0, oxH: 1, oxMed: 1, oxMin: 0, oxT90: 2, oxT88: 2, oxOdi3: 2, oxOdi4: 2, oxPulse: 0 };
+const deText = (v, k) => v.toFixed(DECIMALS[k]).replace('.', ',');
+
+// The export's rows by date, each as { column: field }.
+function csvByDate(text) {
+  const [head, ...rows] = text.trim().split('\n').map((l) => l.split(','));
+  return Object.fromEntries(rows.map((r) => [r[0], Object.fromEntries(head.map((h, i) => [h, r[i]]))]));
+}
+
 describe('oximeter recordings', () => {
   let app;
   let browser;
@@ -231,6 +288,96 @@ describe('oximeter recordings', () => {
     });
   });
 
+  test('the statistics, the reports and the CSV take the nights\' figures and name the source', async () => {
+    // files[0] was shifted by 7 minutes above.
+    const byNight = new Map();
+    files.forEach((f, i) => byNight.set(f.date, [...(byNight.get(f.date) || []), { rows: f.rows, shift: i === 0 ? 7 : 0 }]));
+    const own = new Map([...byNight].map(([date, recs]) => [date, nightOf(recs)]));
+    const served = (await (await fetch(app.url + 'api/oximetry/nights')).json()).nights;
+    for (const [date, n] of own) assert.deepEqual(served[date].figures, Object.assign({}, served[date].figures, n), date);
+
+    const days = (await (await fetch(app.url + 'api/overview')).json()).days.map((d) => d.date).sort();
+    const last = days[days.length - 1];
+    const back = (n) => new Date(Date.parse(last + 'T00:00:00Z') - (n - 1) * 86400000).toISOString().slice(0, 10);
+    const within = (n) => [...own].filter(([date]) => n === 'all' || date >= back(n)).map(([, f]) => f);
+
+    // Every column of the statistics: the figures and the row's source.
+    for (const lang of ['de', 'fa']) {
+      await withPage(browser, async (page) => {
+        await openShell(page, app.url, { ack: true, hash: '#/stats' });
+        await page.waitForSelector('.sttab [data-fig="oxMed"]');
+        const table = await page.evaluate(() => [...document.querySelectorAll('.sttab tbody tr')].map((tr) => ({
+          label: tr.querySelector('th').textContent,
+          cells: Object.fromEntries([...tr.querySelectorAll('td')].map((td) => [td.dataset.period,
+            Object.fromEntries([...td.querySelectorAll('[data-fig]')].map((e) => [e.dataset.fig, e.textContent]))])),
+        })));
+        for (const key of Object.keys(DECIMALS)) {
+          const row = table.find((r) => Object.values(r.cells).some((c) => key in c));
+          assert.ok(row, key);
+          assert.match(row.label, lang === 'de' ? / · Oximeter$/ : / · اکسیمتر$/, `${key}: the source in the label`);
+          if (lang !== 'de') continue;
+          for (const choice of ['1', '7', '30', 'all']) {
+            const list = within(choice === 'all' ? 'all' : Number(choice));
+            const want = list.length ? deText(periodOf(list)[key], key) : key === 'oxN' ? '0' : '—';
+            assert.equal(row.cells[choice][key], want, `${key} over ${choice}`);
+          }
+        }
+        const dev = table.find((r) => Object.values(r.cells).some((c) => 'spo2Min' in c));
+        assert.match(dev.label, lang === 'de' ? / · Gerät$/ : / · دستگاه$/);
+        if (lang === 'de') assert.match(await page.textContent('.stoxnote'), /gewichtet mit den Stunden mit Messwerten/);
+        await page.locator('.stoxnote').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: outFile(`oximetry-stats-${lang}.png`), fullPage: true });
+      }, { lang });
+    }
+
+    // The professional report's oximetry section and the patient report's
+    // tile, over the report's 30 days.
+    const want30 = periodOf(within(30));
+    for (const lang of ['de', 'fa']) {
+      await withPage(browser, async (page) => {
+        await openShell(page, app.url, { ack: true, hash: '#/doctor' });
+        await page.waitForSelector('.rs-ox [data-fig="oxMed"]');
+        const rows = await page.$$eval('.rs-ox tr', (trs) => trs.map((tr) => [tr.querySelector('th')?.textContent || '',
+          tr.querySelector('[data-fig]')?.dataset.fig, tr.querySelector('[data-fig]')?.textContent]));
+        for (const key of Object.keys(DECIMALS)) {
+          const row = rows.find((r) => r[1] === key);
+          assert.ok(row, key);
+          if (lang === 'de') {
+            assert.equal(row[2], deText(want30[key], key), key);
+            assert.match(row[0], / · Oximeter$/, key);
+          } else {
+            assert.match(row[0], / · اکسیمتر$/, key);
+          }
+        }
+        await page.locator('.rs-ox').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: outFile(`oximetry-doctor-${lang}.png`), fullPage: false });
+        await page.evaluate(() => { location.hash = '#/report'; });
+        await page.waitForSelector('.rptile[data-source="oximeter"] [data-fig="oxMed"]');
+        if (lang === 'de') {
+          assert.equal(await page.textContent('.rptile[data-source="oximeter"] [data-fig="oxMed"]'), deText(want30.oxMed, 'oxMed'));
+        }
+      }, { lang });
+    }
+
+    // The export: the source and the nights' figures where the device kept
+    // no saturation; nothing of the oximeter's on other days.
+    const csv = csvByDate(await (await fetch(app.url + 'api/export.csv')).text());
+    const num = (v) => String(Math.round(v * 1000) / 1000);
+    for (const [date, n] of own) {
+      const row = csv[date];
+      assert.ok(row, date);
+      assert.equal(row.spo2_source, 'oximeter', date);
+      assert.deepEqual([row.oxi_hours, row.oxi_spo2_median, row.oxi_spo2_min, row.oxi_below90_pct, row.oxi_below88_pct,
+        row.oxi_desat3_per_h, row.oxi_desat4_per_h, row.oxi_pulse_median],
+      [n.hours, n.spo2Median, n.spo2Min, n.below90Pct, n.below88Pct, n.desat3PerHour, n.desat4PerHour, n.pulseMedian].map(num), date);
+    }
+    for (const [date, row] of Object.entries(csv)) {
+      if (own.has(date)) continue;
+      assert.equal(row.spo2_source, '', date);
+      assert.equal(row.oxi_spo2_median, '', date);
+    }
+  });
+
   test('the night view draws the curves, marks and tiles', async () => {
     const date = files[0].date;
     for (const theme of ['light', 'dark']) {
@@ -261,5 +408,35 @@ describe('oximeter recordings', () => {
         }, { lang });
       }
     }
+  });
+
+  test('a recording on a date the card has no day for opens in the night view', async () => {
+    const days = (await (await fetch(app.url + 'api/overview')).json()).days.map((d) => d.date).sort();
+    // Ten days after the card's last day, from 23:00: placed on that date.
+    const date = new Date(Date.parse(days[days.length - 1] + 'T00:00:00Z') + 10 * 86400000).toISOString().slice(0, 10);
+    const file = path.join(folder, 'offcard-generic.csv');
+    const gen = spawnSync(GENOXI, ['-format', 'generic', '-start', `${date}T23:00:00`, '-hours', '1',
+      '-interval', '1', '-seed', '41', '-out', file], { encoding: 'utf8' });
+    assert.equal(gen.status, 0, gen.stderr);
+    const r = await fetch(app.url + 'api/oximetry/import', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ paths: [file] }),
+    });
+    assert.equal(r.status, 200, await r.text());
+    assert.ok((await listed()).some((x) => x.name === 'offcard-generic.csv' && x.night === date));
+    const want = figuresOf(readRows(file, 'generic')).figures;
+    await withPage(browser, async (page) => {
+      await openShell(page, app.url, { ack: true, hash: '#/daily/' + date });
+      await page.waitForSelector('.oxi-nocard');
+      await page.waitForSelector('.nchart[data-group="spo2"]');
+      assert.equal(await page.inputValue('.ndate'), date);
+      assert.equal(await page.locator('.oxi-tiles').count(), 1);
+      const odi = await page.textContent('.oxi-tiles [data-xpl="oxi_odi"] .v');
+      assert.equal(odi.replace(/\s/g, '').replace('/h', ''), want.desat3PerHour.toFixed(2).replace('.', ','));
+      assert.match(await page.getAttribute('.nchart.nlane', 'data-codes') || '', /DESAT/);
+      // The card's nights stay a step away.
+      assert.ok(!(await page.locator('.nprev').isDisabled()));
+      assert.ok(await page.locator('.nnext').isDisabled());
+      await page.screenshot({ path: outFile('oximetry-offcard-de.png'), fullPage: false });
+    });
   });
 });

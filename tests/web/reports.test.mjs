@@ -235,7 +235,9 @@ describe('reports with hand-made summaries', () => {
         'Zeit über der Zählgrenze 24 L/min': '0,5 %',
         'Druck / IPAP Maximum': '11,0 cmH₂O', 'EPAP 95. Perzentil': '8,8 cmH₂O',
         'Atemzugvolumen (Median)': '—',
-        'SpO₂ Mittelwert': '94,5 %', 'SpO₂ Minimum': '87 %', 'Zeit mit SpO₂ < 90 %': '1,25 %', 'Puls (Median)': '—',
+        // The device's saturation rows name their source.
+        'SpO₂ Mittelwert · Gerät': '94,5 %', 'SpO₂ Minimum · Gerät': '87 %', 'Zeit mit SpO₂ < 90 % · Gerät': '1,25 %',
+        'Puls (Median) · Gerät': '—',
         Gerät: 'AirSense 10 AutoSet', SN: '22201559950', PCD: '37028',
         'Nächte mit Detaildaten (DATALOG)': '2', 'Nächte nur mit Tageswerten (STR.edf)': '1', 'Hinweise beim Einlesen': '2',
         'Nächte mit Abweichung von den Tageswerten des Geräts': '1',
