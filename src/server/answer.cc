@@ -1,5 +1,6 @@
 #include "server/answer.h"
 
+#include "core/format.h"
 #include "core/log.h"
 
 namespace plm {
@@ -87,6 +88,29 @@ void plainErr(httplib::Response& res, std::string_view message, int status) {
   res.status = status;
   setNoSniff(res);
   setBody(res, std::move(body), "text/plain; charset=utf-8");
+}
+
+namespace {
+
+bool isDateText(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool dateBounds(const httplib::Request& req, httplib::Response& res, std::string* from, std::string* to) {
+  for (auto [name, bound] : {std::pair{"from", from}, std::pair{"to", to}}) {
+    if (!req.has_param(name)) continue;
+    *bound = req.get_param_value(name);
+    if (!isDateText(*bound)) {
+      httpErr(res, gofmt("bad date for %s: %q", name, *bound), 400);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace plm

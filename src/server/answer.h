@@ -72,4 +72,9 @@ void setNoSniff(httplib::Response& res);
 // A plain-text error answer: "message\n", text/plain with nosniff.
 void plainErr(httplib::Response& res, std::string_view message, int status);
 
+// The bounds "from" and "to" of a period of days, each "YYYY-MM-DD" (days
+// compare as text, so nothing else may pass) or left empty when absent.
+// On a malformed bound answers 400 and returns false.
+bool dateBounds(const httplib::Request& req, httplib::Response& res, std::string* from, std::string* to);
+
 }  // namespace plm

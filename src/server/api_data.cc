@@ -266,15 +266,6 @@ void appendOxiFields(std::vector<std::string>& f, const OxiFigures& x) {
   f.push_back(optionalNumber(x.PulseMedian));
 }
 
-// A therapy day as the page names one, "YYYY-MM-DD"; the bounds of a period
-// compare as text, so nothing else may pass.
-bool isDateText(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 void apiExport(const httplib::Request& req, httplib::Response& res) {
@@ -286,14 +277,7 @@ void apiExport(const httplib::Request& req, httplib::Response& res) {
   // A period's CSV: the days from "from" to "to", both included, either
   // bound left open when absent. Without either, every day, as before.
   std::string from, to;
-  for (auto [name, bound] : {std::pair{"from", &from}, std::pair{"to", &to}}) {
-    if (!req.has_param(name)) continue;
-    *bound = req.get_param_value(name);
-    if (!isDateText(*bound)) {
-      httpErr(res, gofmt("bad date for %s: %q", name, *bound), 400);
-      return;
-    }
-  }
+  if (!dateBounds(req, res, &from, &to)) return;
   std::string out =
       "date,source,mode,sessions,hours,AHI,OA,CA,H,UA,RERA,CSR_min,press_med,press_p95,"
       "epap_med,epap_p95,leak_med_Lmin,leak_p95_Lmin,rr_med,vt_med_mL,mv_med,spo2_min,"
