@@ -98,9 +98,13 @@ const SCREEN = {
     rows: [...document.querySelectorAll('.sttab tbody th')].map((th) => th.textContent.trim()),
   }),
   report: () => ({}),
-  doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()) }),
+  doctor: () => ({
+    nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()),
+    periods: document.querySelectorAll('.rp-doctor .tptab tbody tr').length,
+  }),
   doctor30: () => ({
     nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()),
+    periods: document.querySelectorAll('.rp-doctor .tptab tbody tr').length,
     settings: [...document.querySelectorAll('.rs-dev .settings tr td:first-child')].map((td) => td.textContent.trim()),
     changed: [...document.querySelectorAll('.rs-chg tr.rpchg td:first-child')].map((td) => td.textContent.trim()),
   }),
@@ -291,6 +295,10 @@ describe('printing every printable view', () => {
             } else if (view === 'doctor' || view === 'doctor30') {
               if (view === 'doctor') assert.equal(screen.nights.length, days.length, what);
               else assert.deepEqual(screen.nights, inside(30).map((d) => d.date).reverse(), what);
+              // Every therapy period of the report's period: its first and its last date.
+              const periods = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\d{4}-\d{2}-\d{2}\s+\d/.test(l));
+              assert.ok(screen.periods > 0, what);
+              assert.equal(periods.length, screen.periods, `${what}: every therapy period`);
               for (const d of screen.nights) {
                 // A night's row ends with where its figures come from.
                 const re = new RegExp(`^\\s*${escRe(d)}\\s.*\\b(DATALOG|STR)\\s*$`);
@@ -310,8 +318,8 @@ describe('printing every printable view', () => {
                   ...screen.settings, ...screen.changed]) {
                   assert.ok(first.includes(want), `${what}: the summary page lacks ${want}`);
                 }
-                for (const later of ['Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
-                assert.ok(pages[1].includes('Verläufe'), `${what}: page 2 begins with the trends`);
+                for (const later of ['Therapiephasen', 'Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
+                assert.ok(pages[1].includes('Therapiephasen'), `${what}: page 2 begins with the therapy periods`);
                 assert.ok(pages.length <= MOST_PAGES_30[card], `${what}: ${pages.length} pages`);
               }
             } else if (view === 'compare') {
