@@ -163,8 +163,8 @@ describe('therapy periods, ranges and comparison', () => {
 
   test('the professional report lists the periods of its range, newest first; a row opens its comparison', async () => {
     const last = days[days.length - 1].date;
-    const early = addDays(changes[0], -2);
-    assert.ok(early > days[0].date, 'the card has days before its first change');
+    const early = days[0].date;
+    assert.ok(early < changes[0], 'the card has days before its first change');
     const cases = [
       // A range that starts on a change: its first period starts with it.
       [`${changes[0]}..${last}`, [periodRow(days, changes[1], last), periodRow(days, changes[0], addDays(changes[1], -1))], /→/],
