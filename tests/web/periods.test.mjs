@@ -276,6 +276,14 @@ describe('therapy periods, ranges and comparison', () => {
           note: !!document.querySelector('.rangenote'),
         }));
         assert.deepEqual(got, { hash: `#/${view}/${inner}`, cal: '7', from: addDays(first, 3), to: addDays(first, 9), note: false }, view);
+        if (view === 'overview') {
+          // The clock of when therapy ran shows the nights of the range.
+          await page.waitForFunction(() => document.querySelector('.clockchart')?.rows);
+          const nights = await page.evaluate(() => document.querySelector('.clockchart').rows.map((r) => r.date));
+          assert.deepEqual([nights[0], nights[nights.length - 1]].sort(), [addDays(first, 3), addDays(first, 9)], 'clock rows');
+        }
+        // The statistics of a range are its one column: no switch to months.
+        if (view === 'stats') assert.equal(await page.$('.stcols'), null, 'no months with a range');
         // The running head of paper names the range.
         await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
         const rules = await page.evaluate(() => [...document.querySelectorAll('style')].map((s) => s.textContent).join('\n'));

@@ -16,10 +16,10 @@ import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPag
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
 // The pages of the professional report of 30 days, at most: a summary page
-// and one of trends and nights. The third card has 30 nights of use in
-// those days and a setting changed on 16 of them, which the nights table
-// lists under their nights: its methods and footer take a third page.
-const MOST_PAGES_30 = { 'airsense10-autoset': 2, 'aircurve10-vauto': 2, 'airsense11-autoset': 3 };
+// and one of therapy periods, trends and nights. The other two cards change
+// their settings on 12 and 14 of those days: their periods, and the changes
+// the nights table lists under their nights, take a third page.
+const MOST_PAGES_30 = { 'airsense10-autoset': 2, 'aircurve10-vauto': 3, 'airsense11-autoset': 3 };
 
 // A quote and a backslash, which the CSS strings of the page margins must
 // carry through unchanged.
@@ -316,7 +316,8 @@ describe('printing every printable view', () => {
                 for (const want of ['Nutzung / Compliance', 'Atmungsereignisse', 'OAI', 'CAI', 'HI (Hypopnoen)', 'UAI',
                   'Leckage 95. Perzentil', 'Druck', 'Datenqualität', 'Gerät und Einstellungen', 'Einstellungsänderungen im Zeitraum',
                   ...screen.settings, ...screen.changed]) {
-                  assert.ok(first.includes(want), `${what}: the summary page lacks ${want}`);
+                  // A long name may wrap within its cell.
+                  assert.ok(first.replace(/\s+/g, ' ').includes(want.replace(/\s+/g, ' ')), `${what}: the summary page lacks ${want}`);
                 }
                 for (const later of ['Therapiephasen', 'Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
                 assert.ok(pages[1].includes('Therapiephasen'), `${what}: page 2 begins with the therapy periods`);
