@@ -90,7 +90,10 @@
       }
       const ma = value(fa);
       const mb = value(fb);
-      const diff = rowKeys(ma).map((k) => PERIOD.diffFig(fa, fb, k)).join(' · ');
+      // A difference reads in the unit of its figures ("+1.5 h").
+      const units = value.units || {};
+      const diff = rowKeys(ma).map((k) => PERIOD.diffFig(fa, fb, k) +
+        (units[k] && PERIOD.diffText(fa, fb, k) !== '—' ? esc(units[k]) : '')).join(' · ');
       h += `<tr><th scope="row">${esc(label)}</th><td class="num" data-col="a">${ma}</td>` +
         `<td class="num" data-col="b">${mb}</td><td class="num" data-col="d"><bdi dir="ltr">${diff}</bdi></td></tr>`;
     }

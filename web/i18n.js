@@ -227,6 +227,7 @@
       // The professional report's summary: when a setting last changed.
       rp_chg_once: 'am {date}',
       rp_chg_times: '{n}-mal, zuletzt {date}',
+      tp_first_range: 'Beginn des Zeitraums',
       mov_avg: 'Gleitender 7-Tage-Mittelwert',
 
       model: 'Modell',
@@ -508,6 +509,7 @@
       // The professional report's summary: when a setting last changed.
       rp_chg_once: 'on {date}',
       rp_chg_times: '{n} times, last {date}',
+      tp_first_range: 'Start of the period',
       mov_avg: '7-day moving average',
 
       model: 'Model',
@@ -789,6 +791,7 @@
       // The professional report's summary: when a setting last changed.
       rp_chg_once: 'در {date}',
       rp_chg_times: '{n} بار، آخرین بار {date}',
+      tp_first_range: 'آغاز بازهٔ گزارش',
       mov_avg: 'میانگین متحرک 7 روزه',
 
       model: 'مدل',

@@ -416,10 +416,14 @@
     // One label for every column: the pressures named by the modes of all
     // loaded nights.
     const pn = periodPressureNames(S.days);
-    const fig = (k, unit) => (a) => PERIOD.fig(a, k) + (unit && a[k] !== null ? esc(unit) : '');
+    // A value's `units` name the unit of each figure it shows, for the
+    // comparison, whose differences carry them too.
+    const fig = (k, unit) => Object.assign((a) => PERIOD.fig(a, k) + (unit && a[k] !== null ? esc(unit) : ''),
+      { units: unit ? { [k]: unit } : {} });
     return [
       [t('nights_used'), (a) => PERIOD.ofDays(t('n_of_days'), a, 'used')],
-      [t('compliance'), (a) => PERIOD.inLang(`${PERIOD.ofDays(t('n_of_days'), a, 'comp')} · ${PERIOD.figUnit(a, 'compliance', ' %')}`)],
+      [t('compliance'), Object.assign((a) => PERIOD.inLang(`${PERIOD.ofDays(t('n_of_days'), a, 'comp')} · ${PERIOD.figUnit(a, 'compliance', ' %')}`),
+        { units: { compliance: ' %' } })],
       [t('avg_usage'), fig('avgUsed')],
       [t('usage') + ' Σ', fig('H', ' h')],
       ['AHI'],
@@ -479,9 +483,11 @@
       main.insertAdjacentHTML('beforeend', `<div class="empty"><p>${esc(t('no_nights'))}</p></div>`);
       return;
     }
-    const periods = (rp ? [rp] : S.statCols === 'months' ? monthPeriods() : statPeriods()).map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
+    // A chosen range is one column of its own: the months wait for the presets.
+    const months = !rp && S.statCols === 'months';
+    const periods = (rp ? [rp] : months ? monthPeriods() : statPeriods()).map((p) => Object.assign(p, { stats: PERIOD.figures(p) }));
     const cols = periods.length;
-    let h = `<div class="card stcard"><div class="tscroll"><table class="tbl sttab${S.statCols === 'months' ? ' stmonths' : ''}"><thead><tr><th></th>`;
+    let h = `<div class="card stcard"><div class="tscroll"><table class="tbl sttab${months ? ' stmonths' : ''}"><thead><tr><th></th>`;
     for (const p of periods) {
       const range = p.from && !p.whole ? p.from + (p.to !== p.from ? ' → ' + p.to : '') : '';
       // A month's heading explains the columns by month.

@@ -805,6 +805,9 @@
       `<div class="rpgrid"><div class="rpcol">${f.comp}${f.leak}${f.resp}${f.ox}</div>` +
       `<div class="rpcol">${f.eff}${f.press}${qualitySection(a, p)}</div></div>` +
       deviceSection(p) + changesSection(changes) + '</div>' +
+      // The therapy periods within the period, by the same walk over the
+      // changes as the summary's list of them.
+      (p.days.length ? periodsTable(p.days, { changes, first: t('tp_first_range') }) : '') +
       `<section class="rptrends"><h2>${esc(rt('s_trend'))}</h2><div class="rpcharts"></div></section>` +
       '<div class="rpnightbox"></div>' + methods(settingsDayOf(p)) +
       footer(rt('d_foot'), `${ltr('Pellumor v' + dash(st.version))} · ${esc(MAKER.name)} · ` +
@@ -819,6 +822,7 @@
       const tr = e.target.closest('tr.rpnight');
       if (tr) go('#/daily/' + tr.dataset.date);
     }, life ? { signal: life.signal } : undefined);
+    bindPeriodsTable(el, life);
     bindCommon(el, life, () => drawDoctor(el, life, profile));
   }
 

@@ -74,7 +74,10 @@
     const last = list[list.length - 1].date;
     const starts = [{ date: first, changes: [] }];
     for (const c of changeDays(changes || settingChanges(list))) {
-      if (c.date > first && c.date <= last) starts.push(c);
+      // A walk that began before these days (a report's period) may name a
+      // change on the first day: the first period starts with it.
+      if (c.date === first) starts[0] = c;
+      else if (c.date > first && c.date <= last) starts.push(c);
     }
     // Each period is worked out over its own days and the first day of the
     // next (a change day is always a day of the data), so that its range is
@@ -97,13 +100,14 @@
   // One row of the table: period i of `list` (oldest first). Each row but
   // the first period's opens the comparison with the period before it. The
   // changes stand as one line of text: a period may begin with dozens.
-  function periodRow(list, i, links) {
+  // `first`: what the first period says when no change starts it.
+  function periodRow(list, i, links, first) {
     const p = list[i];
     const a = p.figures;
     const fig = (k) => PERIOD.fig(a, k);
     const before = i > 0 ? list[i - 1] : null;
     const href = before ? `#/compare/${rangeOf(before)}/${rangeOf(p)}` : '';
-    const what = p.changes.length ? p.changes.map((c) => `<bdi>${esc(changeText(c))}</bdi>`).join('; ') : esc(t('tp_first'));
+    const what = p.changes.length ? p.changes.map((c) => `<bdi>${esc(changeText(c))}</bdi>`).join('; ') : esc(first || t('tp_first'));
     return `<tr class="tprow${href ? ' tplink' : ''}" data-from="${esc(p.from)}" data-to="${esc(p.to)}"` +
       (href ? ` data-href="${esc(href)}" title="${esc(t('tp_open'))}"` : '') + '>' +
       `<td class="num">${href && links !== false ? `<a href="${esc(href)}">${esc(p.from)}</a>` : esc(p.from)}</td>` +
@@ -125,11 +129,15 @@
 
   // The table of therapy periods, newest first, as markup, every row of it
   // (for a page that is printed as a whole). `days`: the day summaries (the
-  // loaded ones when null); opts.links: false leaves the dates unlinked.
+  // loaded ones when null); opts.links: false leaves the dates unlinked;
+  // opts.changes: the walk over the setting changes, as for therapyPeriods;
+  // opts.first: the text of the first period when the days are not all
+  // of the data (a report's period does not start with the data).
   function periodsTable(days, opts) {
-    const list = therapyPeriods(days === undefined || days === null ? S.days : days);
+    const o = opts || {};
+    const list = therapyPeriods(days === undefined || days === null ? S.days : days, o.changes);
     let rows = '';
-    for (let i = list.length - 1; i >= 0; i--) rows += periodRow(list, i, (opts || {}).links);
+    for (let i = list.length - 1; i >= 0; i--) rows += periodRow(list, i, o.links, o.first);
     return cardHtml(list.length, rows);
   }
 

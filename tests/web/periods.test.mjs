@@ -161,6 +161,39 @@ describe('therapy periods, ranges and comparison', () => {
     }, { lang: 'en' });
   });
 
+  test('the professional report lists the periods of its range, newest first; a row opens its comparison', async () => {
+    const last = days[days.length - 1].date;
+    const early = days[0].date;
+    assert.ok(early < changes[0], 'the card has days before its first change');
+    const cases = [
+      // A range that starts on a change: its first period starts with it.
+      [`${changes[0]}..${last}`, [periodRow(days, changes[1], last), periodRow(days, changes[0], addDays(changes[1], -1))], /→/],
+      // A range that starts between changes: its first period starts with the range.
+      [`${early}..${addDays(changes[1], 1)}`, [periodRow(days, changes[1], addDays(changes[1], 1)),
+        periodRow(days, changes[0], addDays(changes[1], -1)), periodRow(days, early, addDays(changes[0], -1))], /^Start of the period$/],
+    ];
+    await withPage(browser, async (page) => {
+      await openShell(page, app.url, { ack: true, hash: '#/help' });
+      for (const [range, want, firstWhat] of cases) {
+        await show(page, `#/doctor/${range}`, '.rp-doctor .tptab tbody tr');
+        const rows = await page.evaluate(() => [...document.querySelectorAll('.rp-doctor .tptab tbody tr')]
+          .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.replace(/[\u2066-\u2069]/g, '').trim())));
+        assert.deepEqual(rows.map((r) => r.slice(0, 9)), want, range);
+        rows.slice(0, -1).forEach((r) => assert.match(r[9], /→/, `${range}: a later period names its change`));
+        assert.match(rows[rows.length - 1][9], firstWhat, `${range}: the first period`);
+      }
+      // The table stands after the summary, which stays a page of its own.
+      assert.ok(await page.evaluate(() => {
+        const sum = document.querySelector('.rp-doctor .rpsummary');
+        return sum.nextElementSibling === document.querySelector('.rp-doctor .tperiods');
+      }));
+      await page.click('.rp-doctor .tptab tbody tr:first-child td:nth-child(5)');
+      await page.waitForSelector('.cmptab tbody');
+      const hash = await page.evaluate(() => decodeURIComponent(location.hash));
+      assert.equal(hash, `#/compare/${changes[0]}..${addDays(changes[1], -1)}/${changes[1]}..${addDays(changes[1], 1)}`);
+    }, { lang: 'en' });
+  });
+
   test('the comparison reads as the statistics of each range, with plain differences', async () => {
     const last = days[days.length - 1].date;
     const a = `${changes[0]}..${addDays(changes[1], -1)}`;
@@ -179,6 +212,13 @@ describe('therapy periods, ranges and comparison', () => {
       const d = Number(ahi.b) - Number(ahi.a);
       const text = (d > 0 ? '+' : d < 0 ? '\u2212' : '') + Math.abs(d).toFixed(2);
       assert.equal(ahi.d, Math.abs(d) < 0.005 ? '0.00' : text);
+      // A difference carries the unit its figures carry.
+      const total = cols.find((c) => c.label === 'Usage Σ');
+      assert.match(total.a, / h$/);
+      const dh = Number(total.b.replace(' h', '')) - Number(total.a.replace(' h', ''));
+      assert.equal(total.d, `${Math.abs(dh) < 0.05 ? '' : dh > 0 ? '+' : '\u2212'}${Math.abs(dh).toFixed(1)} h`);
+      const comp = cols.find((c) => c.label === 'Nights ≥ 4 h');
+      assert.match(comp.d, / · [+\u2212]?\d+\.\d %$/);
       // Nothing grades a difference: no arrows, no colour of its own.
       const graded = await page.evaluate(() => [...document.querySelectorAll('.cmptab td[data-col="d"]')].some((td) =>
         /[↑↓▲▼]/.test(td.textContent) || getComputedStyle(td).color !== getComputedStyle(td.previousElementSibling).color));
@@ -236,6 +276,14 @@ describe('therapy periods, ranges and comparison', () => {
           note: !!document.querySelector('.rangenote'),
         }));
         assert.deepEqual(got, { hash: `#/${view}/${inner}`, cal: '7', from: addDays(first, 3), to: addDays(first, 9), note: false }, view);
+        if (view === 'overview') {
+          // The clock of when therapy ran shows the nights of the range.
+          await page.waitForFunction(() => document.querySelector('.clockchart')?.rows);
+          const nights = await page.evaluate(() => document.querySelector('.clockchart').rows.map((r) => r.date));
+          assert.deepEqual([nights[0], nights[nights.length - 1]].sort(), [addDays(first, 3), addDays(first, 9)], 'clock rows');
+        }
+        // The statistics of a range are its one column: no switch to months.
+        if (view === 'stats') assert.equal(await page.$('.stcols'), null, 'no months with a range');
         // The running head of paper names the range.
         await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
         const rules = await page.evaluate(() => [...document.querySelectorAll('style')].map((s) => s.textContent).join('\n'));

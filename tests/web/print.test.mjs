@@ -16,10 +16,10 @@ import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPag
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
 // The pages of the professional report of 30 days, at most: a summary page
-// and one of trends and nights. The third card has 30 nights of use in
-// those days and a setting changed on 16 of them, which the nights table
-// lists under their nights: its methods and footer take a third page.
-const MOST_PAGES_30 = { 'airsense10-autoset': 2, 'aircurve10-vauto': 2, 'airsense11-autoset': 3 };
+// and one of therapy periods, trends and nights. The other two cards change
+// their settings on 12 and 14 of those days: their periods, and the changes
+// the nights table lists under their nights, take a third page.
+const MOST_PAGES_30 = { 'airsense10-autoset': 2, 'aircurve10-vauto': 3, 'airsense11-autoset': 3 };
 
 // A quote and a backslash, which the CSS strings of the page margins must
 // carry through unchanged.
@@ -98,9 +98,13 @@ const SCREEN = {
     rows: [...document.querySelectorAll('.sttab tbody th')].map((th) => th.textContent.trim()),
   }),
   report: () => ({}),
-  doctor: () => ({ nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()) }),
+  doctor: () => ({
+    nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()),
+    periods: document.querySelectorAll('.rp-doctor .tptab tbody tr').length,
+  }),
   doctor30: () => ({
     nights: [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => tr.cells[0].textContent.trim()),
+    periods: document.querySelectorAll('.rp-doctor .tptab tbody tr').length,
     settings: [...document.querySelectorAll('.rs-dev .settings tr td:first-child')].map((td) => td.textContent.trim()),
     changed: [...document.querySelectorAll('.rs-chg tr.rpchg td:first-child')].map((td) => td.textContent.trim()),
   }),
@@ -291,6 +295,10 @@ describe('printing every printable view', () => {
             } else if (view === 'doctor' || view === 'doctor30') {
               if (view === 'doctor') assert.equal(screen.nights.length, days.length, what);
               else assert.deepEqual(screen.nights, inside(30).map((d) => d.date).reverse(), what);
+              // Every therapy period of the report's period: its first and its last date.
+              const periods = all.split('\n').filter((l) => /^\s*\d{4}-\d{2}-\d{2}\s+\d{4}-\d{2}-\d{2}\s+\d/.test(l));
+              assert.ok(screen.periods > 0, what);
+              assert.equal(periods.length, screen.periods, `${what}: every therapy period`);
               for (const d of screen.nights) {
                 // A night's row ends with where its figures come from.
                 const re = new RegExp(`^\\s*${escRe(d)}\\s.*\\b(DATALOG|STR)\\s*$`);
@@ -308,12 +316,11 @@ describe('printing every printable view', () => {
                 for (const want of ['Nutzung / Compliance', 'Atmungsereignisse', 'OAI', 'CAI', 'HI (Hypopnoen)', 'UAI',
                   'Leckage 95. Perzentil', 'Druck', 'Datenqualität', 'Gerät und Einstellungen', 'Einstellungsänderungen im Zeitraum',
                   ...screen.settings, ...screen.changed]) {
-                  // A long setting name may wrap within its narrow column.
-                  const flat = first.replace(/\s+/g, ' ');
-                  assert.ok(flat.includes(want.replace(/\s+/g, ' ')), `${what}: the summary page lacks ${want}`);
+                  // A long name may wrap within its cell.
+                  assert.ok(first.replace(/\s+/g, ' ').includes(want.replace(/\s+/g, ' ')), `${what}: the summary page lacks ${want}`);
                 }
-                for (const later of ['Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
-                assert.ok(pages[1].includes('Verläufe'), `${what}: page 2 begins with the trends`);
+                for (const later of ['Therapiephasen', 'Verläufe', 'Nächte im Einzelnen']) assert.ok(!pages[0].includes(later), `${what}: ${later} on page 1`);
+                assert.ok(pages[1].includes('Therapiephasen'), `${what}: page 2 begins with the therapy periods`);
                 assert.ok(pages.length <= MOST_PAGES_30[card], `${what}: ${pages.length} pages`);
               }
             } else if (view === 'compare') {
