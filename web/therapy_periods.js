@@ -104,7 +104,10 @@
   function periodRow(list, i, links, first) {
     const p = list[i];
     const a = p.figures;
-    const fig = (k) => PERIOD.fig(a, k);
+    // Plain figures, not marked as the figures of the view's own period: a
+    // report holds both, and a marked figure must read the same wherever
+    // it stands.
+    const fig = (k) => esc(PERIOD.text(a, k));
     const before = i > 0 ? list[i - 1] : null;
     const href = before ? `#/compare/${rangeOf(before)}/${rangeOf(p)}` : '';
     const what = p.changes.length ? p.changes.map((c) => `<bdi>${esc(changeText(c))}</bdi>`).join('; ') : esc(first || t('tp_first'));
