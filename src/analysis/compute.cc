@@ -168,28 +168,19 @@ void deviceStats(DaySummary& sum) {
   }
 }
 
-void highLeak(const std::map<std::string, std::vector<float>>& pools, DaySummary& sum) {
-  auto leak = pools.find("leak");
-  if (leak == pools.end() || leak->second.empty()) return;
-  long long n = 0, k = 0;
-  for (float v : leak->second) {
-    if (std::isnan(v)) continue;
-    n++;
-    if (v > kHighLeak) k++;
-  }
-  if (n > 0) sum.Indices["LeakOver%"] = roundTo(2, 100.0 * k / n);
+void highLeak(const std::map<std::string, Tally>& tallies, DaySummary& sum) {
+  auto leak = tallies.find("leak");
+  if (leak == tallies.end()) return;
+  const uint64_t n = leak->second.count([](float v) { return !std::isnan(v); });
+  const uint64_t k = leak->second.count([](float v) { return v > kHighLeak; });
+  if (n > 0) sum.Indices["LeakOver%"] = roundTo(2, 100.0 * static_cast<double>(k) / static_cast<double>(n));
 }
 
-// Samples of the oximetry pool below the low-saturation line, counted
-// before the pool goes into the statistics.
-long long lowSpO2Samples(const std::map<std::string, std::vector<float>>& pools) {
-  auto spo2 = pools.find("spo2");
-  if (spo2 == pools.end()) return 0;
-  long long k = 0;
-  for (float v : spo2->second) {
-    if (v < kLowSpO2) k++;
-  }
-  return k;
+// Samples of the oximetry tally below the low-saturation line.
+long long lowSpO2Samples(const std::map<std::string, Tally>& tallies) {
+  auto spo2 = tallies.find("spo2");
+  if (spo2 == tallies.end()) return 0;
+  return static_cast<long long>(spo2->second.count([](float v) { return v < kLowSpO2; }));
 }
 
 void lowSaturation(long long k, DaySummary& sum) {
@@ -226,9 +217,9 @@ DaySummary computeDay(const Store& store, const std::string& date, DayDetail* de
 
   NightSignals sig = collectSignals(*store.FS, sessions, detail != nullptr);
   if (!sig.err.empty()) sum.detailErr = sig.err;
-  highLeak(sig.pools, sum);
-  const long long lowSpO2 = lowSpO2Samples(sig.pools);
-  for (const auto& [key, pool] : sig.pools) sum.Stats[key] = stats(pool);
+  highLeak(sig.tallies, sum);
+  const long long lowSpO2 = lowSpO2Samples(sig.tallies);
+  for (const auto& [key, tally] : sig.tallies) sum.Stats[key] = tally.stats();
   if (rec) deviceStats(sum);
   lowSaturation(lowSpO2, sum);
 

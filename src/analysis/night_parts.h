@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/detail.h"
+#include "analysis/stats.h"
 #include "card/session.h"
 #include "core/result.h"
 #include "core/sourcefs.h"
@@ -33,10 +34,10 @@ NightEvents collectEvents(const SourceFS& fs, const std::vector<std::string>& fi
                           const std::vector<Session>& sessions, bool wantOther);
 
 struct NightSignals {
-  // Samples of each statistics channel in reading order, unit-normalised;
-  // oximetry channels hold only samples above 0. A key exists once a file
+  // The samples of each statistics channel, unit-normalised, tallied;
+  // oximetry channels count only samples above 0. A key exists once a file
   // had its signal, even when nothing went in.
-  std::map<std::string, std::vector<float>> pools;
+  std::map<std::string, Tally> tallies;
   // Detail only: the curves, indexed like channelTable(); none for a
   // channel no file had.
   std::vector<std::optional<Channel>> channels;

@@ -24,26 +24,37 @@ std::shared_ptr<const std::vector<float>> scaled(const std::shared_ptr<const EDF
   return out;
 }
 
-// Appends the samples times `factor` (computed as scaled() does, so that
-// both give the same floats); a night's summary needs no curve of them.
-void addToPool(std::vector<float>& pool, std::string_view key, std::span<const float> samples,
-               double factor = 1) {
-  if (key == "spo2" || key == "pulse") {
-    // A zero is the oximeter's "no reading", not a value.
-    for (float v : samples) {
-      const float x = factor == 1 ? v : static_cast<float>(v * factor);
-      if (x > 0) pool.push_back(x);
-    }
+// A zero is the oximeter's "no reading", not a value.
+bool onlyAboveZero(std::string_view key) { return key == "spo2" || key == "pulse"; }
+
+// Counts samples already in the channel's unit.
+void tallySamples(Tally& tally, std::string_view key, std::span<const float> samples) {
+  if (!onlyAboveZero(key)) {
+    tally.add(samples);
     return;
   }
-  if (factor == 1) {
-    pool.insert(pool.end(), samples.begin(), samples.end());
-    return;
+  for (float x : samples) {
+    if (x > 0) tally.add(x, 1);
   }
-  const size_t at = pool.size();
-  pool.resize(at + samples.size());
-  for (size_t k = 0; k < samples.size(); k++) {
-    pool[at + k] = static_cast<float>(samples[k] * factor);
+}
+
+// Counts a signal's stored values, each distinct value converted once: to
+// the float a whole read gives it, times `factor` as scaled() computes it.
+void tallyDigital(Tally& tally, std::string_view key, const EDFSignal& sig, double factor) {
+  thread_local std::vector<std::pair<int16_t, uint32_t>> distinct;
+  thread_local std::vector<int16_t> values;
+  thread_local std::vector<float> physical;
+  countDigital(sig.Digital, distinct);
+  values.resize(distinct.size());
+  physical.resize(distinct.size());
+  for (size_t i = 0; i < distinct.size(); i++) values[i] = distinct[i].first;
+  physicalValues(sig, values, physical.data());
+  const bool aboveZero = onlyAboveZero(key);
+  for (size_t i = 0; i < distinct.size(); i++) {
+    const float v = physical[i];
+    const float x = factor == 1 ? v : static_cast<float>(v * factor);
+    if (aboveZero && !(x > 0)) continue;
+    tally.add(x, distinct[i].second);
   }
 }
 
@@ -81,7 +92,9 @@ NightSignals collectSignals(const SourceFS& fs, const std::vector<Session>& sess
       if (files == s.Files.end()) continue;
       const std::string_view match = matchKind(kind);
       for (const std::string& path : files->second) {
-        auto read = ReadEDF(fs, path);
+        // A night's figures need only how often each value came: without
+        // its curves the file's stored values are counted as they are.
+        auto read = ReadEDF(fs, path, false, detail ? EDFSamples::Physical : EDFSamples::Digital);
         if (!read.ok()) {
           out.err = read.error();
           continue;
@@ -91,16 +104,16 @@ NightSignals collectSignals(const SourceFS& fs, const std::vector<Session>& sess
           const ChannelDef& def = table[row];
           if (def.kind != match) continue;
           const EDFSignal* sig = file->Lookup(std::span<const std::string_view>(def.signals));
-          if (sig == nullptr || sig->Data.empty()) continue;
+          if (sig == nullptr || (detail ? sig->Data.empty() : sig->Digital.empty())) continue;
           const UnitNorm unit = normUnit(def.key, sig->Dimension);
           if (!detail) {
             if (!def.curveOnly) {
-              addToPool(out.pools[std::string(def.key)], def.key, sig->Data, unit.factor);
+              tallyDigital(out.tallies[std::string(def.key)], def.key, *sig, unit.factor);
             }
             continue;
           }
           auto samples = scaled(file, *sig, unit.factor);
-          if (!def.curveOnly) addToPool(out.pools[std::string(def.key)], def.key, *samples);
+          if (!def.curveOnly) tallySamples(out.tallies[std::string(def.key)], def.key, *samples);
           std::optional<Channel>& ch = out.channels[row];
           if (!ch) {
             ch.emplace();

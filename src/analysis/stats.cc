@@ -1,6 +1,7 @@
 #include "analysis/stats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,10 +56,9 @@ class ValueCounts {
     return counts;
   }
 
-  // Counts x; false when the table is full (the caller then selects).
-  bool add(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+  // Counts `n` samples of the value with these bits; false when the table
+  // is full (the caller then selects).
+  bool add(uint32_t bits, uint32_t n) {
     size_t i = (bits * 0x9E3779B1u) >> (32 - kBits);
     for (;;) {
       Slot& sl = slots_[i];
@@ -66,38 +66,21 @@ class ValueCounts {
         if (used_.size() == kMaxDistinct) return false;
         used_.push_back(static_cast<uint16_t>(i));
         sl.bits = bits;
-        sl.count = 1;
+        sl.count = n;
         return true;
       }
       if (sl.bits == bits) {
-        sl.count++;
+        sl.count += n;
         return true;
       }
       i = (i + 1) & (kSlots - 1);
     }
   }
 
-  // The values of the given ranks (each below the number of samples counted).
-  void ranks(std::span<const size_t> want, std::span<float> out) {
-    vals_.clear();
-    for (uint16_t i : used_) {
-      const Slot& sl = slots_[i];
-      float x;
-      std::memcpy(&x, &sl.bits, sizeof x);
-      vals_.emplace_back(x, sl.count);
-    }
-    // -0 and +0 are two entries of equal value; their order does not
-    // change any value read below.
-    std::sort(vals_.begin(), vals_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    // The value of rank r is the first whose running count passes r.
-    upTo_.resize(vals_.size());
-    size_t below = 0;
-    for (size_t i = 0; i < vals_.size(); i++) upTo_[i] = below += vals_[i].second;
-    for (size_t w = 0; w < want.size(); w++) {
-      const size_t i = std::upper_bound(upTo_.begin(), upTo_.end(), want[w]) - upTo_.begin();
-      out[w] = vals_[i].first;
-    }
+  // Calls fn(bits, count) for every distinct value counted.
+  template <typename Fn>
+  void forEach(Fn fn) const {
+    for (uint16_t i : used_) fn(slots_[i].bits, slots_[i].count);
   }
 
  private:
@@ -115,8 +98,6 @@ class ValueCounts {
   };
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
   std::vector<uint16_t> used_;  // the slots in use, in the order taken
-  std::vector<std::pair<float, uint32_t>> vals_;
-  std::vector<size_t> upTo_;
 };
 
 void closestRanks(double q, size_t n, size_t* lo, size_t* hi) {
@@ -130,51 +111,162 @@ double interpolate(double q, size_t n, float a, float b) {
   return a + (static_cast<double>(b) - a) * (p - std::floor(p));
 }
 
-}  // namespace
+using Counted = std::vector<std::pair<float, uint64_t>>;
 
-Stat stats(std::span<const float> samples) {
+// Adds the finite values among `bits` -> count to `out`, then sorts it by
+// value. -0 and +0 are two entries of equal value; their order does not
+// change any figure read from them.
+template <typename ForEach>
+void finiteSorted(ForEach forEach, Counted& out) {
+  out.clear();
+  forEach([&](uint32_t bits, uint64_t n) {
+    const float x = std::bit_cast<float>(bits);
+    if (std::isfinite(x)) out.emplace_back(x, n);
+  });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// The figures of distinct finite values in ascending order with their
+// counts. The sum, each value times its count, equals the sum sample by
+// sample: a device's values are multiples of its resolution, whose sums a
+// double holds exactly either way.
+Stat fromCounted(const Counted& vals) {
+  Stat s;
+  if (vals.empty()) return s;
   size_t kept = 0;
   double sum = 0;
-  ValueCounts& counts = ValueCounts::forThread();
-  bool counted = true;
-  float min = 0, max = 0;
-  for (float x : samples) {
-    if (!std::isfinite(x)) continue;
-    if (kept == 0) min = max = x;
-    min = std::min(min, x);
-    max = std::max(max, x);
-    kept++;
-    sum += x;
-    if (counted) counted = counts.add(x);
+  for (const auto& [x, n] : vals) {
+    kept += n;
+    sum += static_cast<double>(x) * static_cast<double>(n);
   }
-  Stat s;
-  if (kept == 0) return s;
-  s.Max = roundTo(2, max);
-  s.Min = roundTo(2, min);
-  if (counted) {
-    size_t r[4];
-    closestRanks(0.5, kept, &r[0], &r[1]);
-    closestRanks(0.95, kept, &r[2], &r[3]);
-    float at[4];
-    counts.ranks(r, at);
-    s.Med = roundTo(2, interpolate(0.5, kept, at[0], at[1]));
-    s.P95 = roundTo(2, interpolate(0.95, kept, at[2], at[3]));
-  } else {
-    // Too many distinct values to count: selection works on a copy of the
-    // finite samples, the caller's stay as they are.
-    std::vector<float> v;
-    v.reserve(kept);
-    for (float x : samples) {
-      if (std::isfinite(x)) v.push_back(x);
-    }
-    size_t lo50 = 0, lo95 = 0;
-    s.Med = roundTo(2, percentile(v, 0, 0.5, &lo50));
-    // The 95th percentile's ranks lie at or after the median's.
-    s.P95 = roundTo(2, percentile(v, lo50, 0.95, &lo95));
+  // The value of rank r is the first whose running count passes r.
+  thread_local std::vector<uint64_t> upTo;
+  upTo.resize(vals.size());
+  uint64_t below = 0;
+  for (size_t i = 0; i < vals.size(); i++) upTo[i] = below += vals[i].second;
+  size_t want[4];
+  closestRanks(0.5, kept, &want[0], &want[1]);
+  closestRanks(0.95, kept, &want[2], &want[3]);
+  float at[4];
+  for (int w = 0; w < 4; w++) {
+    at[w] = vals[std::upper_bound(upTo.begin(), upTo.end(), want[w]) - upTo.begin()].first;
   }
+  s.Med = roundTo(2, interpolate(0.5, kept, at[0], at[1]));
+  s.P95 = roundTo(2, interpolate(0.95, kept, at[2], at[3]));
+  s.Min = roundTo(2, vals.front().first);
+  s.Max = roundTo(2, vals.back().first);
   s.Mean = roundTo(2, sum / static_cast<double>(kept));
   s.N = static_cast<int64_t>(kept);
   return s;
+}
+
+// Counts the samples run by run: a device holds a value for many samples,
+// and a run costs one comparison per sample and one table update.
+bool countRuns(std::span<const float> samples, ValueCounts& counts) {
+  if (samples.empty()) return true;
+  uint32_t run = std::bit_cast<uint32_t>(samples[0]);
+  uint32_t n = 0;
+  for (float x : samples) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    if (bits == run && n < UINT32_MAX) {
+      n++;
+      continue;
+    }
+    if (!counts.add(run, n)) return false;
+    run = bits;
+    n = 1;
+  }
+  return counts.add(run, n);
+}
+
+// Too many distinct values to count: selection works on a copy of the
+// finite samples, the caller's stay as they are.
+Stat bySelection(std::span<const float> samples) {
+  std::vector<float> v;
+  v.reserve(samples.size());
+  double sum = 0;
+  for (float x : samples) {
+    if (!std::isfinite(x)) continue;
+    v.push_back(x);
+    sum += x;
+  }
+  Stat s;
+  if (v.empty()) return s;
+  s.Min = roundTo(2, *std::min_element(v.begin(), v.end()));
+  s.Max = roundTo(2, *std::max_element(v.begin(), v.end()));
+  s.Mean = roundTo(2, sum / static_cast<double>(v.size()));
+  s.N = static_cast<int64_t>(v.size());
+  size_t lo50 = 0, lo95 = 0;
+  s.Med = roundTo(2, percentile(v, 0, 0.5, &lo50));
+  // The 95th percentile's ranks lie at or after the median's.
+  s.P95 = roundTo(2, percentile(v, lo50, 0.95, &lo95));
+  return s;
+}
+
+}  // namespace
+
+Stat stats(std::span<const float> samples) {
+  ValueCounts& counts = ValueCounts::forThread();
+  if (!countRuns(samples, counts)) return bySelection(samples);
+  thread_local Counted vals;
+  finiteSorted([&](auto fn) { counts.forEach(fn); }, vals);
+  return fromCounted(vals);
+}
+
+void Tally::add(std::span<const float> samples) {
+  ValueCounts& counts = ValueCounts::forThread();
+  if (countRuns(samples, counts)) {
+    counts.forEach([&](uint32_t bits, uint32_t n) { counts_[bits] += n; });
+    return;
+  }
+  // More distinct values than the table holds: one by one.
+  for (float x : samples) counts_[std::bit_cast<uint32_t>(x)]++;
+}
+
+void Tally::add(float x, uint64_t n) {
+  if (n > 0) counts_[std::bit_cast<uint32_t>(x)] += n;
+}
+
+Stat Tally::stats() const {
+  Counted vals;
+  finiteSorted(
+      [&](auto fn) {
+        for (const auto& [bits, n] : counts_) fn(bits, n);
+      },
+      vals);
+  return fromCounted(vals);
+}
+
+void countDigital(std::span<const int16_t> digital,
+                  std::vector<std::pair<int16_t, uint32_t>>& out) {
+  out.clear();
+  if (digital.empty()) return;
+  int lo = digital[0], hi = digital[0];
+  for (int16_t v : digital) {
+    lo = std::min<int>(lo, v);
+    hi = std::max<int>(hi, v);
+  }
+  // One table per thread, as wide as the widest range seen; only the
+  // range used is cleared after. Two tables taking the samples in turn
+  // keep a run of one value from waiting on its own previous count.
+  thread_local std::vector<uint32_t> even, odd;
+  const size_t width = static_cast<size_t>(hi - lo) + 1;
+  if (even.size() < width) even.resize(width), odd.resize(width);
+  uint32_t* a = even.data();
+  uint32_t* b = odd.data();
+  const size_t n = digital.size();
+  size_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    a[digital[k] - lo]++;
+    b[digital[k + 1] - lo]++;
+  }
+  if (k < n) a[digital[k] - lo]++;
+  for (size_t i = 0; i < width; i++) {
+    const uint32_t c = a[i] + b[i];
+    if (c == 0) continue;
+    out.emplace_back(static_cast<int16_t>(lo + static_cast<int>(i)), c);
+    a[i] = b[i] = 0;
+  }
 }
 
 }  // namespace plm

@@ -203,7 +203,12 @@ std::vector<Result<std::vector<FileInfo>>> listFolders(const SourceFS& view,
                                                        const std::vector<FileInfo>& entries) {
   std::vector<Result<std::vector<FileInfo>>> out(entries.size(), std::vector<FileInfo>{});
   runJobs(entries.size(), kListers, [&](size_t k) {
-    if (entries[k].IsDir) out[k] = view.list(joinSourcePath(path, entries[k].Name));
+    // Only the data files are looked at: a day's folder holds as many
+    // checksum files beside them.
+    if (entries[k].IsDir) {
+      out[k] = view.list(joinSourcePath(path, entries[k].Name),
+                         [](std::string_view name) { return matchDatalogName(name).has_value(); });
+    }
     progTick();
   });
   return out;

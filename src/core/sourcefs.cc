@@ -95,6 +95,12 @@ Result<std::string> readAtMost(SourceFile& f, size_t limit) {
   return out;
 }
 
+Result<std::vector<FileInfo>> SourceFS::list(std::string_view dir, const NameFilter& keep) const {
+  auto all = list(dir);
+  if (all.ok()) std::erase_if(*all, [&](const FileInfo& f) { return !f.IsDir && !keep(f.Name); });
+  return all;
+}
+
 Result<std::string> SourceFS::readFile(std::string_view path) const {
   auto f = open(path);
   if (!f.ok()) return f.err();

@@ -37,6 +37,8 @@ struct FileInfo {
 class SourceFile {
  public:
   virtual ~SourceFile() = default;
+  // The file's status; a view may give it as it was when the file was
+  // opened.
   virtual Result<FileInfo> stat() = 0;
   // Reads up to n bytes into buf; 0 means end of file.
   virtual Result<size_t> read(char* buf, size_t n) = 0;
@@ -68,6 +70,11 @@ class SourceFS {
   virtual Result<FileInfo> stat(std::string_view path) const = 0;
   // The entries of a folder, sorted by name.
   virtual Result<std::vector<FileInfo>> list(std::string_view dir) const = 0;
+  // The same without the files whose names `keep` refuses (folders are
+  // always listed). A view may then spare itself examining those files: a
+  // card's day folders hold a checksum file beside every data file.
+  using NameFilter = std::function<bool(std::string_view name)>;
+  virtual Result<std::vector<FileInfo>> list(std::string_view dir, const NameFilter& keep) const;
 
   // The whole content of a file.
   Result<std::string> readFile(std::string_view path) const;

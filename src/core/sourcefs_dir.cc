@@ -80,14 +80,17 @@ FileInfo infoOf(std::string name, const platform::FileStat& st) {
 
 class FolderFile : public FolderFileBase {
  public:
-  FolderFile(platform::File file, std::string path, std::shared_ptr<std::atomic<bool>> closed)
-      : FolderFileBase(std::move(path), std::move(closed)), file_(std::move(file)) {}
+  FolderFile(platform::File file, const platform::FileStat& opened, std::string path,
+             std::shared_ptr<std::atomic<bool>> closed)
+      : FolderFileBase(std::move(path), std::move(closed)),
+        file_(std::move(file)),
+        opened_(opened) {}
 
+  // The status as the file was opened: every reader asks right after the
+  // open, and a card's opening reads thousands of files.
   Result<FileInfo> stat() override {
     if (*closed_) return closedErr();
-    platform::FileStat st;
-    if (auto e = file_.stat(st); e.failed()) return Err(gofmt("%s: %s", path_, e.text));
-    return infoOf(baseName(path_), st);
+    return infoOf(baseName(path_), opened_);
   }
 
   Result<size_t> read(char* buf, size_t n) override {
@@ -100,6 +103,7 @@ class FolderFile : public FolderFileBase {
 
  private:
   platform::File file_;
+  platform::FileStat opened_;
 };
 
 class FolderFS : public FolderBase {
@@ -107,17 +111,23 @@ class FolderFS : public FolderBase {
   using FolderBase::FolderBase;
 
   Result<std::unique_ptr<SourceFile>> open(std::string_view path) const override {
-    auto full = resolve(path);
-    if (!full.ok()) return full.err();
+    if (*closed_) return Err(gofmt("%s: source is closed", path));
+    if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
     platform::FileKind kind = platform::FileKind::Regular;
+    platform::FileStat st;
     platform::SysError e;
-    platform::File f = platform::File::openRegular(*full, kind, e);
+    bool link = false;
+    platform::File f =
+        path == "." ? platform::File::openRegular(dir_, kind, st, e)
+                    : platform::File::openRegularBelow(dir_, std::string(path), kind, st, link, e);
+    if (link) return Err(gofmt("%s: a link inside the card, not followed", path));
     if (e.failed()) return Err(gofmt("%s: %s", path, e.text));
     if (!f.isOpen()) {
       return Err(gofmt("%s: %s", path,
                        kind == platform::FileKind::Folder ? "is a folder" : "not a regular file"));
     }
-    return std::unique_ptr<SourceFile>(new FolderFile(std::move(f), std::string(path), closed_));
+    return std::unique_ptr<SourceFile>(
+        new FolderFile(std::move(f), st, std::string(path), closed_));
   }
 
   Result<FileInfo> stat(std::string_view path) const override {
@@ -130,10 +140,16 @@ class FolderFS : public FolderBase {
   }
 
   Result<std::vector<FileInfo>> list(std::string_view dir) const override {
+    return list(dir, nullptr);
+  }
+
+  // Files the filter refuses are left out before their status is read,
+  // where the folder's entries say what they are.
+  Result<std::vector<FileInfo>> list(std::string_view dir, const NameFilter& keep) const override {
     auto full = resolve(dir);
     if (!full.ok()) return full.err();
     std::vector<platform::FolderEntry> entries;
-    if (auto e = platform::listFolder(*full, entries); e.failed()) {
+    if (auto e = platform::listFolder(*full, entries, keep); e.failed()) {
       return Err(gofmt("%s: %s", dir, e.text));
     }
     std::vector<FileInfo> out;
@@ -144,6 +160,8 @@ class FolderFS : public FolderBase {
         links_.insert(joinSourcePath(dir, en.name));
         continue;
       }
+      const bool isDir = en.stat.kind == platform::FileKind::Folder;
+      if (keep && !isDir && !keep(en.name)) continue;
       out.push_back(infoOf(std::move(en.name), en.stat));
     }
     return sortedByName(std::move(out));

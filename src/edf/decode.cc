@@ -108,6 +108,14 @@ void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
 }
 #endif
 
+void copyDigital(const unsigned char* src, size_t n, int16_t* dst) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(dst, src, 2 * n);
+  } else {
+    for (size_t k = 0; k < n; k++) dst[k] = load16(src + 2 * k);
+  }
+}
+
 void fillNaN(float* dst, size_t n) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (size_t k = 0; k < n; k++) dst[k] = nan;

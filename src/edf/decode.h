@@ -18,4 +18,7 @@ void decodeSamples(const unsigned char* src, size_t n, float* dst, double gain,
 // Fills n values with NaN (the samples of an unusable signal).
 void fillNaN(float* dst, size_t n);
 
+// Copies n little-endian 16-bit two's-complement values at src as they are.
+void copyDigital(const unsigned char* src, size_t n, int16_t* dst);
+
 }  // namespace plm::edfdetail

@@ -36,7 +36,16 @@ struct EDFSignal {
   std::string Invalid;     // empty for a usable signal, else why it is not
   std::vector<float> Data; // all records in order; NaN marks a missing value;
                            // empty for annotation signals
+  // Read with EDFSamples::Digital, instead of Data: the stored values of
+  // all records in order (empty for annotation and unusable signals).
+  std::vector<int16_t> Digital;
 };
+
+// How a whole read gives the samples: as physical values (Data), or as
+// the stored digital values (Digital), for a reader that needs only how
+// often each value came and converts each distinct value once
+// (physicalValues).
+enum class EDFSamples { Physical, Digital };
 
 struct EDFAnnotation {
   double Onset = 0;      // seconds after EDFFile::Start
@@ -75,12 +84,16 @@ inline constexpr size_t kMaxEDFBytes = size_t{256} << 20;
 // and the signal headers only and derives the number of records from the
 // file size.
 Result<EDFFile> ReadEDF(const SourceFS& view, const std::string& name,
-                        bool headerOnly = false);
+                        bool headerOnly = false, EDFSamples samples = EDFSamples::Physical);
 
 // Parses a file already in memory: the whole file, or with headerOnly at
 // least its header and signal headers.
 Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes,
-                         bool headerOnly = false);
+                         bool headerOnly = false, EDFSamples samples = EDFSamples::Physical);
+
+// The physical values of digital values of a usable signal, each exactly
+// as a whole read converts it: NaN outside the signal's digital range.
+void physicalValues(const EDFSignal& s, std::span<const int16_t> digital, float* out);
 
 // True for the annotation signals of EDF+ ("EDF Annotations", also
 // "EDF Annotation", regardless of letter case).

@@ -70,7 +70,9 @@ struct Layout {
 
 }  // namespace
 
-Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool headerOnly) {
+Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool headerOnly,
+                         EDFSamples samples) {
+  const bool digital = samples == EDFSamples::Digital;
   if (bytes.size() < 256) return Err(gofmt("%s: file too small for EDF header", name));
   auto fld = [&](size_t off, size_t width) { return field(bytes.substr(off, width)); };
 
@@ -171,7 +173,11 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
   size_t pos = 0;
   for (EDFSignal& s : f.Signals) {
     Plan p{&s, pos, isAnnotation(s), 0, 0};
-    if (!p.annotation) {
+    if (!p.annotation && digital) {
+      if (s.Invalid.empty()) {
+        s.Digital.resize(static_cast<size_t>(s.Samples) * static_cast<size_t>(f.NumRecords));
+      }
+    } else if (!p.annotation) {
       // Reserved first, so that a large buffer fresh from the system is
       // backed in one call (see prefaultForWrite), then zero-filled in one pass
       // before decoding: the C library fills a large block with whole-line
@@ -205,6 +211,12 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
         appendTAL(bytes.substr(at, 2 * n), f.Annotations);
         continue;
       }
+      if (digital) {
+        if (p.s->Invalid.empty()) {
+          edfdetail::copyDigital(data + at, n, p.s->Digital.data() + static_cast<size_t>(r) * n);
+        }
+        continue;
+      }
       float* dst = p.s->Data.data() + static_cast<size_t>(r) * n;
       if (p.s->Invalid.empty()) {
         edfdetail::decodeSamples(data + at, n, dst, p.s->gain, p.s->offset, p.lo, p.hi);
@@ -214,6 +226,24 @@ Result<EDFFile> ParseEDF(std::string_view name, std::string_view bytes, bool hea
     }
   }
   return f;
+}
+
+void physicalValues(const EDFSignal& s, std::span<const int16_t> digital, float* out) {
+  if (!s.Invalid.empty() || isAnnotation(s)) {
+    edfdetail::fillNaN(out, digital.size());
+    return;
+  }
+  // Through the reader's own conversion, as stored bytes, so that a value
+  // comes out with the very bits a whole read gives it.
+  std::vector<unsigned char> bytes(2 * digital.size());
+  for (size_t k = 0; k < digital.size(); k++) {
+    const auto u = static_cast<uint16_t>(digital[k]);
+    bytes[2 * k] = static_cast<unsigned char>(u & 0xff);
+    bytes[2 * k + 1] = static_cast<unsigned char>(u >> 8);
+  }
+  edfdetail::decodeSamples(bytes.data(), digital.size(), out, s.gain, s.offset,
+                           static_cast<int32_t>(std::ceil(s.DigMin)),
+                           static_cast<int32_t>(std::floor(s.DigMax)));
 }
 
 }  // namespace plm

@@ -24,7 +24,7 @@ Err wrapFileErr(const std::string& name, std::string_view what, const Err& e) {
   return Err(gofmt("%s: %s: %s", name, what, under));
 }
 
-Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
+Result<EDFFile> readWhole(SourceFile& file, const std::string& name, EDFSamples samples) {
   // Learning the size first spares reading a file that will be refused.
   if (auto st = file.stat(); st.ok() && st->Size > static_cast<int64_t>(kMaxEDFBytes)) {
     return tooLarge(name);
@@ -34,7 +34,7 @@ Result<EDFFile> readWhole(SourceFile& file, const std::string& name) {
   PooledBytes bytes;
   if (Status s = readAtMostInto(file, kMaxEDFBytes + 1, *bytes); !s.ok()) return s.err();
   if (bytes->size() > kMaxEDFBytes) return tooLarge(name);
-  return ParseEDF(name, *bytes, false);
+  return ParseEDF(name, *bytes, false, samples);
 }
 
 Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
@@ -70,11 +70,12 @@ Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
 
 }  // namespace
 
-Result<EDFFile> ReadEDF(const SourceFS& view, const std::string& name, bool headerOnly) {
+Result<EDFFile> ReadEDF(const SourceFS& view, const std::string& name, bool headerOnly,
+                        EDFSamples samples) {
   auto done = progFile(name);  // completes when this function returns
   auto file = view.open(name);
   if (!file.ok()) return file.err();
-  return headerOnly ? readHeader(**file, name) : readWhole(**file, name);
+  return headerOnly ? readHeader(**file, name) : readWhole(**file, name, samples);
 }
 
 }  // namespace plm

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plm::platform {
@@ -67,8 +69,17 @@ class File {
   // Opens `path` for reading only when it is a regular file: the open
   // does not wait on a named pipe, and for anything other than a regular
   // file the result is not open, `err` stays empty and `kind` says what
-  // stands there.
-  static File openRegular(const std::string& path, FileKind& kind, SysError& err);
+  // stands there. `st` gets the file's status as it was opened, which
+  // spares the reader a further call for its size.
+  static File openRegular(const std::string& path, FileKind& kind, FileStat& st, SysError& err);
+  // openRegular of `rel`, a '/'-separated path below the folder `base`,
+  // refused when an element of `rel` is a link (as linkOnPath says):
+  // `link` is then true and the result not open. Where the system can,
+  // the links are refused by the open itself, in one call and with no
+  // moment between a check and the open; elsewhere the elements are
+  // looked at first.
+  static File openRegularBelow(const std::string& base, const std::string& rel, FileKind& kind,
+                               FileStat& st, bool& link, SysError& err);
 
   bool isOpen() const { return fd_ >= 0; }
 
@@ -86,6 +97,8 @@ class File {
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `f` when it is an open regular file, made blocking again; else not open.
+  static File regularOnly(File f, FileKind& kind, FileStat& st, SysError& err);
 
   int fd_ = -1;       // the C library's descriptor on every system
   std::string path_;  // for the systems that read a file's times by name
@@ -95,8 +108,12 @@ class File {
 SysError statPath(const std::string& path, FileStat& out);
 
 // The entries of the folder `path` in no particular order, without "." and
-// "..". Entries that vanish while the folder is read are left out.
-SysError listFolder(const std::string& path, std::vector<FolderEntry>& out);
+// "..". Entries that vanish while the folder is read are left out. With
+// `keep`, a regular file whose name it refuses may be left out too, without
+// its status being read (where the folder itself says the entry is a
+// regular file); the caller still filters what comes back.
+SysError listFolder(const std::string& path, std::vector<FolderEntry>& out,
+                    const std::function<bool(std::string_view)>& keep = nullptr);
 
 // True when an element of `rel`, a '/'-separated path below the folder
 // `base`, is a symbolic link (on Windows also a junction or another reparse

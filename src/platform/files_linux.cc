@@ -4,9 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -76,22 +79,73 @@ File File::openRead(const std::string& path, SysError& err) {
   return File(fd, path);
 }
 
-File File::openRegular(const std::string& path, FileKind& kind, SysError& err) {
+File File::openRegular(const std::string& path, FileKind& kind, FileStat& st, SysError& err) {
   // Non-blocking, so that a named pipe cannot stall the open.
-  File f(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK), path);
+  return regularOnly(File(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK), path), kind, st, err);
+}
+
+File File::regularOnly(File f, FileKind& kind, FileStat& st, SysError& err) {
   if (!f.isOpen()) {
     err = errnoError(errno);
     return f;
   }
-  FileStat st;
   if (SysError e = f.stat(st); e.failed()) {
     err = e;
     return File();
   }
   kind = st.kind;
   if (kind != FileKind::Regular) return File();
-  ::fcntl(f.fd_, F_SETFL, ::fcntl(f.fd_, F_GETFL) & ~O_NONBLOCK);
+  // Only O_NONBLOCK of the flags F_SETFL changes was set by the open.
+  ::fcntl(f.fd_, F_SETFL, 0);
   return f;
+}
+
+File File::openRegularBelow(const std::string& base, const std::string& rel, FileKind& kind,
+                            FileStat& st, bool& link, SysError& err) {
+  link = false;
+  std::string path = base;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += rel;
+#ifdef SYS_openat2
+  // A kernel before 5.6, or a sandbox that filters the call, answers that
+  // it has none: from then on the elements are looked at first.
+  static std::atomic<bool> noOpenat2{false};
+  if (!noOpenat2.load(std::memory_order_relaxed)) {
+    // The folder itself may be reached through a link; only what lies
+    // below it must not be one.
+    const int dfd = openRetrying(base.c_str(), O_PATH | O_DIRECTORY);
+    if (dfd < 0) {
+      err = errnoError(errno);
+      return File();
+    }
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    long fd;
+    do {
+      fd = ::syscall(SYS_openat2, dfd, rel.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    const int e = errno;
+    ::close(dfd);
+    if (fd >= 0) return regularOnly(File(static_cast<int>(fd), path), kind, st, err);
+    if (e == ELOOP) {
+      link = true;
+      return File();
+    }
+    if (e == ENOSYS) noOpenat2.store(true, std::memory_order_relaxed);
+    // EPERM may be a sandbox's refusal of the call itself: the way below
+    // then gives the file's own answer.
+    if (e != ENOSYS && e != EPERM) {
+      err = errnoError(e);
+      return File();
+    }
+  }
+#endif
+  if (linkOnPath(base, rel)) {
+    link = true;
+    return File();
+  }
+  return openRegular(path, kind, st, err);
 }
 
 size_t File::read(char* buf, size_t n, SysError& err) {
@@ -145,7 +199,8 @@ SysError statPath(const std::string& path, FileStat& out) {
   return {};
 }
 
-SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
+SysError listFolder(const std::string& path, std::vector<FolderEntry>& out,
+                    const std::function<bool(std::string_view)>& keep) {
   int dfd = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd < 0) return errnoError(errno);
   DIR* d = ::fdopendir(dfd);
@@ -158,6 +213,7 @@ SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
   while (struct dirent* de = ::readdir(d)) {
     std::string name = de->d_name;
     if (name == "." || name == "..") continue;
+    if (keep && de->d_type == DT_REG && !keep(name)) continue;
     struct stat own;
     if (::fstatat(dfd, de->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
     const bool link = S_ISLNK(own.st_mode);

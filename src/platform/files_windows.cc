@@ -123,8 +123,7 @@ File File::openRead(const std::string& path, SysError& err) {
 
 // Windows has no named pipes in the file system's folders: the kind is
 // read first, and only a regular file is opened.
-File File::openRegular(const std::string& path, FileKind& kind, SysError& err) {
-  FileStat st;
+File File::openRegular(const std::string& path, FileKind& kind, FileStat& st, SysError& err) {
   if (SysError e = statAt(nativePath(path), st); e.failed()) {
     err = e;
     return File();
@@ -132,6 +131,18 @@ File File::openRegular(const std::string& path, FileKind& kind, SysError& err) {
   kind = st.kind;
   if (kind != FileKind::Regular) return File();
   return openRead(path, err);
+}
+
+// Windows opens have no way to refuse a link on the path: the elements are
+// looked at first.
+File File::openRegularBelow(const std::string& base, const std::string& rel, FileKind& kind,
+                            FileStat& st, bool& link, SysError& err) {
+  link = linkOnPath(base, rel);
+  if (link) return File();
+  std::string path = base;
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+  path += rel;
+  return openRegular(path, kind, st, err);
 }
 
 size_t File::read(char* buf, size_t n, SysError& err) {
@@ -172,7 +183,10 @@ SysError File::close() {
 
 SysError statPath(const std::string& path, FileStat& out) { return statAt(nativePath(path), out); }
 
-SysError listFolder(const std::string& path, std::vector<FolderEntry>& out) {
+// Every entry is examined: the caller's filter only spares work where a
+// listing's names come without their status.
+SysError listFolder(const std::string& path, std::vector<FolderEntry>& out,
+                    const std::function<bool(std::string_view)>& /*keep*/) {
   std::error_code ec;
   stdfs::directory_iterator it(nativePath(path), ec);
   if (ec) return codeError(ec);

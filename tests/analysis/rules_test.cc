@@ -133,6 +133,11 @@ TEST(Stats, SelectionAgreesWithSortedRanks) {
     EXPECT_DOUBLE_EQ(s.P95, rank(0.95)) << n << " " << c.kind;
     EXPECT_DOUBLE_EQ(s.Min, roundTo(2, sorted.front())) << n << " " << c.kind;
     EXPECT_DOUBLE_EQ(s.Max, roundTo(2, sorted.back())) << n << " " << c.kind;
+    // The mean as the samples add up one by one.
+    double sum = 0;
+    for (float f : v) sum += f;
+    EXPECT_DOUBLE_EQ(s.Mean, roundTo(2, sum / static_cast<double>(n))) << n << " " << c.kind;
+    EXPECT_EQ(s.N, static_cast<int64_t>(n));
   }
 }
 

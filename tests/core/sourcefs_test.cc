@@ -187,6 +187,22 @@ TEST(FolderFS, LinksAreNeitherListedNorFollowed) {
   EXPECT_EQ(*(*fs)->readFile("file"), "abc");
 }
 
+TEST(FolderFS, FilteredListingKeepsFoldersAndLinks) {
+  TempDir d;
+  writeFile(d / "a.edf", "12");
+  writeFile(d / "a.crc", "");
+  writeFile(d / "sub.crc/x", "");
+  ASSERT_EQ(::symlink((d / "a.edf").c_str(), (d / "link.crc").c_str()), 0);
+  auto fs = openFolderFS(d.path());
+  ASSERT_TRUE(fs.ok());
+  auto list = (*fs)->list(".", [](std::string_view n) { return n.ends_with(".edf"); });
+  ASSERT_TRUE(list.ok());
+  // A folder stays whatever its name; a link is still noted for the warning.
+  EXPECT_EQ(names(*list), (std::vector<std::string>{"a.edf", "sub.crc/"}));
+  EXPECT_EQ((*list)[0].Size, 2);
+  EXPECT_EQ((*fs)->linksLeftOut(), (std::vector<std::string>{"link.crc"}));
+}
+
 TEST(FolderFS, OpensOnlyRegularFiles) {
   TempDir d;
   ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
