@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "analysis/channels.h"
@@ -139,6 +140,61 @@ TEST(Stats, SelectionAgreesWithSortedRanks) {
     EXPECT_DOUBLE_EQ(s.Mean, roundTo(2, sum / static_cast<double>(n))) << n << " " << c.kind;
     EXPECT_EQ(s.N, static_cast<int64_t>(n));
   }
+}
+
+TEST(Tally, GivesTheFiguresOfItsSamples) {
+  // Quantised values with runs, missing values and infinities; values of
+  // many magnitudes, more distinct ones than the fast table holds.
+  std::vector<std::vector<float>> cases;
+  uint32_t x = 777;
+  auto next = [&] { return x = x * 1103515245u + 12345u; };
+  std::vector<float> quantised;
+  for (int i = 0; i < 30000; i++) {
+    quantised.push_back(i % 7 == 0 ? kNaN : static_cast<float>((next() >> 16) % 301) * 0.02f);
+  }
+  quantised[5] = kInf;
+  cases.push_back(quantised);
+  std::vector<float> wide;
+  for (int i = 0; i < 20000; i++) {
+    wide.push_back(std::ldexp(static_cast<float>((next() >> 8) & 0xffff), (next() >> 4) % 8));
+  }
+  cases.push_back(wide);
+  cases.push_back({kNaN, kNaN});
+  for (const std::vector<float>& v : cases) {
+    // In three parts, the last value by value.
+    Tally t;
+    const std::span<const float> all(v);
+    const size_t a = v.size() / 3, b = 2 * v.size() / 3;
+    t.add(all.subspan(0, a));
+    t.add(all.subspan(a, b - a));
+    for (size_t i = b; i < v.size(); i++) t.add(v[i], 1);
+    const Stat want = stats(v), got = t.stats();
+    EXPECT_DOUBLE_EQ(got.Med, want.Med);
+    EXPECT_DOUBLE_EQ(got.P95, want.P95);
+    EXPECT_DOUBLE_EQ(got.Min, want.Min);
+    EXPECT_DOUBLE_EQ(got.Max, want.Max);
+    EXPECT_DOUBLE_EQ(got.Mean, want.Mean);
+    EXPECT_EQ(got.N, want.N);
+    const auto over = [](float f) { return f > 3; };
+    EXPECT_EQ(t.count(over), static_cast<uint64_t>(std::count_if(v.begin(), v.end(), over)));
+    EXPECT_EQ(t.count([](float f) { return std::isnan(f); }),
+              static_cast<uint64_t>(std::count_if(v.begin(), v.end(), [](float f) { return std::isnan(f); })));
+  }
+}
+
+TEST(CountDigital, CountsEveryValueOfTheWholeRange) {
+  for (const std::vector<int16_t>& v : std::vector<std::vector<int16_t>>{
+           {}, {5}, {-32768, 32767, -32768}, {3, 3, 3, 3, 3}, {0, -1, 0, 2, -1, 0, 7}}) {
+    std::map<int16_t, uint32_t> want;
+    for (int16_t d : v) want[d]++;
+    std::vector<std::pair<int16_t, uint32_t>> got{{1, 1}};  // replaced
+    countDigital(v, got);
+    EXPECT_EQ(got, (std::vector<std::pair<int16_t, uint32_t>>(want.begin(), want.end())));
+  }
+  // The table is left clean for the next call.
+  std::vector<std::pair<int16_t, uint32_t>> got;
+  countDigital(std::vector<int16_t>{0, 7}, got);
+  EXPECT_EQ(got, (std::vector<std::pair<int16_t, uint32_t>>{{0, 1}, {7, 1}}));
 }
 
 TEST(Stats, LeavesOutWhatIsNoFiniteNumber) {

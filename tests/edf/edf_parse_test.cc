@@ -1,6 +1,7 @@
 // ParseEDF on byte fixtures built by the test writer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -260,7 +261,9 @@ TEST(ParseEDF, SignalValidityAndMissingValues) {
   }
 }
 
-TEST(ParseEDF, OutOfRangeAndNonFiniteSamplesBecomeNaN) {
+// Signals at the edges of their conversion: out of range, beyond float32,
+// fractional and reversed limits.
+WFile rangeCases() {
   WFile w;
   // Digital -100..100 onto physical -1..1; one value on each side of the
   // range and the limits themselves.
@@ -298,6 +301,11 @@ TEST(ParseEDF, OutOfRangeAndNonFiniteSamplesBecomeNaN) {
   empty.digMax = "0.8";
   w.signals.push_back(empty);
 
+  return w;
+}
+
+TEST(ParseEDF, OutOfRangeAndNonFiniteSamplesBecomeNaN) {
+  WFile w = rangeCases();
   auto r = ParseEDF("f.edf", writeEDF(w));
   ASSERT_TRUE(r.ok()) << r.error();
   const auto& d = r->Signals[0].Data;
@@ -325,6 +333,37 @@ TEST(ParseEDF, OutOfRangeAndNonFiniteSamplesBecomeNaN) {
 
   EXPECT_EQ(r->Signals[4].Invalid, "");
   EXPECT_TRUE(std::isnan(r->Signals[4].Data[0]) && std::isnan(r->Signals[4].Data[1]));
+}
+
+TEST(ParseEDF, DigitalReadConvertsToTheSameFloats) {
+  WFile w = rangeCases();
+  WSignal bad = sig("Bad", "2", {1, 2});
+  bad.digMin = "5";
+  bad.digMax = "-5";
+  w.signals.push_back(bad);
+  w.signals.push_back(testing::annotationSignal({"+0\x14\x14\0"s}));
+  const std::string bytes = writeEDF(w);
+  auto phys = ParseEDF("f.edf", bytes);
+  auto dig = ParseEDF("f.edf", bytes, false, EDFSamples::Digital);
+  ASSERT_TRUE(phys.ok() && dig.ok());
+  ASSERT_EQ(phys->Signals.size(), dig->Signals.size());
+  for (size_t i = 0; i < dig->Signals.size(); i++) {
+    const EDFSignal& d = dig->Signals[i];
+    EXPECT_TRUE(d.Data.empty()) << d.Label;
+    if (!d.Invalid.empty() || isAnnotation(d)) {
+      EXPECT_TRUE(d.Digital.empty()) << d.Label;
+      continue;
+    }
+    EXPECT_EQ(d.Digital, w.signals[i].data) << d.Label;
+    std::vector<float> back(d.Digital.size());
+    physicalValues(d, d.Digital, back.data());
+    const std::vector<float>& want = phys->Signals[i].Data;
+    ASSERT_EQ(back.size(), want.size()) << d.Label;
+    for (size_t k = 0; k < back.size(); k++) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(back[k]), std::bit_cast<uint32_t>(want[k]))
+          << d.Label << " " << k;
+    }
+  }
 }
 
 TEST(ParseEDF, ConversionIsDoubleRoundedToFloat) {
