@@ -1,4 +1,5 @@
 #include <memory>
+#include <vector>
 
 #include "analysis/channels.h"
 #include "analysis/classify.h"
@@ -33,9 +34,12 @@ void tallySamples(Tally& tally, std::string_view key, std::span<const float> sam
     tally.add(samples);
     return;
   }
+  thread_local std::vector<float> above;
+  above.clear();
   for (float x : samples) {
-    if (x > 0) tally.add(x, 1);
+    if (x > 0) above.push_back(x);
   }
+  tally.add(above);
 }
 
 // Counts a signal's stored values, each distinct value converted once: to

@@ -114,8 +114,8 @@ double interpolate(double q, size_t n, float a, float b) {
 using Counted = std::vector<std::pair<float, uint64_t>>;
 
 // Adds the finite values among `bits` -> count to `out`, then sorts it by
-// value. -0 and +0 are two entries of equal value; their order does not
-// change any figure read from them.
+// value. Equal values may stand in several entries (-0 and +0 always do);
+// their order changes no figure read from them.
 template <typename ForEach>
 void finiteSorted(ForEach forEach, Counted& out) {
   out.clear();
@@ -126,8 +126,7 @@ void finiteSorted(ForEach forEach, Counted& out) {
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-// The figures of distinct finite values in ascending order with their
-// counts. The sum, each value times its count, equals the sum sample by
+// The figures of finite values in ascending order with their counts. The sum, each value times its count, equals the sum sample by
 // sample: a device's values are multiples of its resolution, whose sums a
 // double holds exactly either way.
 Stat fromCounted(const Counted& vals) {
@@ -216,15 +215,15 @@ Stat stats(std::span<const float> samples) {
 void Tally::add(std::span<const float> samples) {
   ValueCounts& counts = ValueCounts::forThread();
   if (countRuns(samples, counts)) {
-    counts.forEach([&](uint32_t bits, uint32_t n) { counts_[bits] += n; });
+    counts.forEach([&](uint32_t bits, uint32_t n) { counts_.emplace_back(bits, n); });
     return;
   }
   // More distinct values than the table holds: one by one.
-  for (float x : samples) counts_[std::bit_cast<uint32_t>(x)]++;
+  for (float x : samples) counts_.emplace_back(std::bit_cast<uint32_t>(x), 1);
 }
 
 void Tally::add(float x, uint64_t n) {
-  if (n > 0) counts_[std::bit_cast<uint32_t>(x)] += n;
+  if (n > 0) counts_.emplace_back(std::bit_cast<uint32_t>(x), n);
 }
 
 Stat Tally::stats() const {
@@ -241,31 +240,39 @@ void countDigital(std::span<const int16_t> digital,
                   std::vector<std::pair<int16_t, uint32_t>>& out) {
   out.clear();
   if (digital.empty()) return;
-  int lo = digital[0], hi = digital[0];
-  for (int16_t v : digital) {
-    lo = std::min<int>(lo, v);
-    hi = std::max<int>(hi, v);
-  }
-  // One table per thread, as wide as the widest range seen; only the
-  // range used is cleared after. Two tables taking the samples in turn
-  // keep a run of one value from waiting on its own previous count.
-  thread_local std::vector<uint32_t> even, odd;
-  const size_t width = static_cast<size_t>(hi - lo) + 1;
-  if (even.size() < width) even.resize(width), odd.resize(width);
+  // One pass: every value counted in a table for all 65,536 values (one per
+  // thread, only the range used is ever touched and cleared), the range
+  // found on the way. Two tables take the samples in turn, so that a run of
+  // one value does not wait on its own previous count, and each keeps its
+  // own bounds, so that no comparison waits on the one before.
+  constexpr int kBias = 32768;
+  thread_local std::vector<uint32_t> even(65536), odd(65536);
   uint32_t* a = even.data();
   uint32_t* b = odd.data();
   const size_t n = digital.size();
+  int loA = digital[0], hiA = digital[0], loB = loA, hiB = hiA;
   size_t k = 0;
   for (; k + 1 < n; k += 2) {
-    a[digital[k] - lo]++;
-    b[digital[k + 1] - lo]++;
+    const int u = digital[k], v = digital[k + 1];
+    a[u + kBias]++;
+    b[v + kBias]++;
+    loA = std::min(loA, u);
+    hiA = std::max(hiA, u);
+    loB = std::min(loB, v);
+    hiB = std::max(hiB, v);
   }
-  if (k < n) a[digital[k] - lo]++;
-  for (size_t i = 0; i < width; i++) {
-    const uint32_t c = a[i] + b[i];
+  if (k < n) {
+    const int u = digital[k];
+    a[u + kBias]++;
+    loA = std::min(loA, u);
+    hiA = std::max(hiA, u);
+  }
+  const int lo = std::min(loA, loB), hi = std::max(hiA, hiB);
+  for (int d = lo; d <= hi; d++) {
+    const uint32_t c = a[d + kBias] + b[d + kBias];
     if (c == 0) continue;
-    out.emplace_back(static_cast<int16_t>(lo + static_cast<int>(i)), c);
-    a[i] = b[i] = 0;
+    out.emplace_back(static_cast<int16_t>(d), c);
+    a[d + kBias] = b[d + kBias] = 0;
   }
 }
 

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,7 +49,11 @@ class Tally {
   Stat stats() const;
 
  private:
-  std::unordered_map<uint32_t, uint64_t> counts_;  // a value's bits -> samples
+  // A value's bits and how many samples had it, one entry per value and
+  // add: a value may stand in several entries, which only sum up. A flat
+  // list costs no allocation per value, where a night's opening adds a few
+  // thousand values.
+  std::vector<std::pair<uint32_t, uint64_t>> counts_;
 };
 
 // The distinct values among `digital` with how often each came, in
