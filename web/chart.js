@@ -445,7 +445,7 @@
   window.addEventListener('beforeprint', () => printCharts(true));
   window.addEventListener('afterprint', () => printCharts(false));
 
-  expose({ tzDate, tokenStroke, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
+  expose({ tzDate, tokenColor, tokenStroke, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
 
   // ------------------------------------------------ curves of a night
   // Shared by the night view and the views that draw a night's curves:
@@ -507,7 +507,7 @@
     return {
       hooks: {
         drawClear: [(u) => {
-          if (!list.length || (u.offscreen && !printing)) return;
+          if (!list.length || (u.offscreen && !printing && !u.drawOnce)) return;
           const { ctx, bbox } = u;
           const xmin = u.scales.x.min;
           const xmax = u.scales.x.max;
@@ -521,7 +521,7 @@
             if (end < xmin || e.t > xmax) continue;
             const x0 = u.valToPos(e.t, 'x', true);
             const x1 = u.valToPos(end, 'x', true);
-            if (!(e.k in colors)) colors[e.k] = css('--c-' + e.k);
+            if (!(e.k in colors)) colors[e.k] = tokenColor('--c-' + e.k);
             ctx.fillStyle = colors[e.k];
             ctx.globalAlpha = alpha(e.k);
             ctx.fillRect(x0, bbox.top, Math.max(1, x1 - x0), bbox.height);
@@ -589,48 +589,60 @@
   function blockLevels(ys) {
     if (ys.levels) return ys.levels;
     const levels = [];
-    let srcMin = null;
-    let srcMax = null;
-    let srcGap = null;
     let n = ys.length;
     while (n > BLOCK) {
       const m = Math.ceil(n / BLOCK);
-      const mn = new Float64Array(m);
-      const mx = new Float64Array(m);
-      const gp = new Uint8Array(m);
-      for (let b = 0; b < m; b++) {
-        let lo = Infinity;
-        let hi = -Infinity;
-        let gap = 0;
-        const end = Math.min(n, (b + 1) * BLOCK);
-        if (srcGap) {
-          for (let i = b * BLOCK; i < end; i++) {
-            gap |= srcGap[i];
-            if (srcMin[i] < lo) lo = srcMin[i];
-            if (srcMax[i] > hi) hi = srcMax[i];
-          }
-        } else {
-          for (let i = b * BLOCK; i < end; i++) {
-            const v = ys[i];
-            if (v !== v) gap = 1;
-            else {
-              if (v < lo) lo = v;
-              if (v > hi) hi = v;
-            }
-          }
-        }
-        mn[b] = lo;
-        mx[b] = hi;
-        gp[b] = gap;
-      }
-      levels.push({ min: mn, max: mx, gap: gp });
-      srcMin = mn;
-      srcMax = mx;
-      srcGap = gp;
+      const lv = { min: new Float64Array(m), max: new Float64Array(m), gap: new Uint8Array(m) };
+      const src = levels[levels.length - 1];
+      if (src) blocksOfBlocks(src.min, src.max, src.gap, n, lv.min, lv.max, lv.gap);
+      else blocksOfSamples(ys, n, lv.min, lv.max, lv.gap);
+      levels.push(lv);
       n = m;
     }
     ys.levels = levels;
     return levels;
+  }
+
+  // The first level, from the samples. The loops of the levels are
+  // functions of their own with typed arrays only, which the engine
+  // optimises while they run; inside blockLevels they were left to the
+  // interpreter and took a tenth of a night's first drawing.
+  function blocksOfSamples(ys, n, mn, mx, gp) {
+    for (let b = 0, i = 0; i < n; b++) {
+      const end = Math.min(n, i + BLOCK);
+      let lo = Infinity;
+      let hi = -Infinity;
+      let gap = 0;
+      for (; i < end; i++) {
+        const v = ys[i];
+        if (v !== v) gap = 1;
+        else {
+          if (v < lo) lo = v;
+          if (v > hi) hi = v;
+        }
+      }
+      mn[b] = lo;
+      mx[b] = hi;
+      gp[b] = gap;
+    }
+  }
+
+  // A further level, from the level below it (n blocks).
+  function blocksOfBlocks(srcMin, srcMax, srcGap, n, mn, mx, gp) {
+    for (let b = 0, i = 0; i < n; b++) {
+      const end = Math.min(n, i + BLOCK);
+      let lo = Infinity;
+      let hi = -Infinity;
+      let gap = 0;
+      for (; i < end; i++) {
+        gap |= srcGap[i];
+        if (srcMin[i] < lo) lo = srcMin[i];
+        if (srcMax[i] > hi) hi = srcMax[i];
+      }
+      mn[b] = lo;
+      mx[b] = hi;
+      gp[b] = gap;
+    }
   }
 
   // The lowest and highest value of ys[a..b) into out.lo and out.hi, from
@@ -692,7 +704,7 @@
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
     const out = { stroke: path, fill: null, clip: null, flags: 0 };
-    if (u.offscreen && !printing) {
+    if (u.offscreen && !printing && !u.drawOnce) {
       u.curvesOwed = true;
       owing.add(u);
       return out;
@@ -828,6 +840,7 @@
           watched.set(u.root, u);
           offscreenWatcher().observe(u.root);
         }],
+        draw: [(u) => { u.drawOnce = false; }],
         destroy: [(u) => {
           watched.delete(u.root);
           owing.delete(u);
@@ -835,6 +848,57 @@
         }],
       },
     };
+  }
+
+  // The first drawing of freshly built charts: those far from the view
+  // (as the watcher would judge them) start out of view, so that the frame
+  // that shows the view paints only the curves on screen; the others are
+  // drawn afterwards, one chart per idle moment, so that they are ready
+  // before the user scrolls to them. Called right after the charts are
+  // built, before their first drawing; reads the layout once.
+  function drawInViewFirst(charts) {
+    if (typeof IntersectionObserver === 'undefined' || printing) return;
+    const root = document.getElementById('main');
+    if (!root) return;
+    const view = root.getBoundingClientRect();
+    const margin = view.height / 4;
+    const later = [];
+    // The library sizes a chart when it first draws it: until then each
+    // chart lies short by its height, and the ones below it move down by
+    // as much.
+    let below = 0;
+    for (const u of charts) {
+      const r = u.root.getBoundingClientRect();
+      const short = Math.max(0, u.height - r.height);
+      const top = r.top + below;
+      below += short;
+      if (!watched.has(u.root)) continue;
+      if (top + r.height + short < view.top - margin || top > view.bottom + margin) {
+        u.offscreen = true;
+        later.push(u);
+      }
+    }
+    if (!later.length) return;
+    const idle = typeof requestIdleCallback === 'function'
+      ? (fn) => requestIdleCallback(fn, { timeout: 500 })
+      : (fn) => setTimeout(fn, 16);
+    const next = (deadline) => {
+      do {
+        // Destroyed, drawn on its way into view, or drawn by a zoom meanwhile.
+        while (later.length && !owing.has(later[0])) later.shift();
+        const u = later.shift();
+        if (!u) return;
+        owing.delete(u);
+        u.curvesOwed = false;
+        // Drawn once with its curves, at once; it stays out of view for
+        // the next step.
+        u.drawOnce = true;
+        u.batch(() => u.redraw());
+      } while (later.length && deadline && deadline.timeRemaining() > 8);
+      if (later.length) idle(next);
+    };
+    // After the frame that shows the view.
+    requestAnimationFrame(() => setTimeout(() => idle(next), 0));
   }
 
   // Bevelled line joins for a chart drawn with columnPaths. The library sets
@@ -862,5 +926,5 @@
   const near = (a, b) => Math.abs(a - b) < 1e-3;
   const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
 
-  expose({ decodeF32, curveSamples, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin, offscreenPlugin });
+  expose({ decodeF32, curveSamples, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin, offscreenPlugin, drawInViewFirst });
 })();
