@@ -427,7 +427,7 @@ describe('night view', () => {
       ],
       otherAnnotations: [],
     } }));
-    await page.evaluate(() => { location.hash = '#/daily/2025-03-01'; });
+    await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-01' });
     await nightReady(page, '2025-03-01');
     const bad = await page.evaluate((vals) => {
       const want = vals.map((v) => {
