@@ -680,7 +680,7 @@
       }
       ctx.restore();
     };
-    opts.plugins = [tooltipPlugin(tip), n.group.plugin(), { hooks: { draw: [drawBars] } }];
+    opts.plugins = [tooltipPlugin(tip), n.group.plugin(), offscreenPlugin(), { hooks: { draw: [drawBars] } }];
     const tx = [n.full[0], n.full[1]];
     const u = new uPlot(opts, [tx, [null, null]], plot);
     adopt(n, u, plot);
