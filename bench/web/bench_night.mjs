@@ -50,7 +50,8 @@ async function openNight(page, date) {
       if (n && n.date === d && n.timing && n.timing.drawn) {
         // Charts far from the view draw their curves after the frame that
         // shows the view; `all` is when the last of them has.
-        while (n.charts.some((u) => u.curvesOwed)) await new Promise((r) => setTimeout(r, 5));
+        const until = performance.now() + 10000;
+        while (n.charts.some((u) => u.curvesOwed) && performance.now() < until) await new Promise((r) => setTimeout(r, 5));
         return {
           total: n.timing.drawn - t0,
           all: performance.now() - t0,
