@@ -426,7 +426,7 @@
       for (const u of [...owing]) {
         owing.delete(u);
         u.curvesOwed = false;
-        u.redraw();
+        redrawOwed(u, false);
       }
     }
     for (const u of S.charts) {
@@ -445,7 +445,7 @@
   window.addEventListener('beforeprint', () => printCharts(true));
   window.addEventListener('afterprint', () => printCharts(false));
 
-  expose({ tzDate, tokenStroke, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
+  expose({ tzDate, tokenColor, tokenStroke, axisStyle, autoSize, tooltipPlugin, hlinePlugin, refPlugins, hlineValues, destroyCharts });
 
   // ------------------------------------------------ curves of a night
   // Shared by the night view and the views that draw a night's curves:
@@ -507,7 +507,7 @@
     return {
       hooks: {
         drawClear: [(u) => {
-          if (!list.length || (u.offscreen && !printing)) return;
+          if (!list.length || (u.offscreen && !printing && !u.drawOnce)) return;
           const { ctx, bbox } = u;
           const xmin = u.scales.x.min;
           const xmax = u.scales.x.max;
@@ -521,7 +521,7 @@
             if (end < xmin || e.t > xmax) continue;
             const x0 = u.valToPos(e.t, 'x', true);
             const x1 = u.valToPos(end, 'x', true);
-            if (!(e.k in colors)) colors[e.k] = css('--c-' + e.k);
+            if (!(e.k in colors)) colors[e.k] = tokenColor('--c-' + e.k);
             ctx.fillStyle = colors[e.k];
             ctx.globalAlpha = alpha(e.k);
             ctx.fillRect(x0, bbox.top, Math.max(1, x1 - x0), bbox.height);
@@ -551,7 +551,9 @@
         try {
           for (const c of g.charts) {
             if (c === from || shows(c, min, max)) continue;
-            c.batch(() => c.setScale('x', { min, max }));
+            // A chart out of view only takes the range (deferRange).
+            if (c.offscreen && !printing && !c.drawOnce) deferRange(c, min, max);
+            else c.batch(() => c.setScale('x', { min, max }));
           }
         } finally {
           g.syncing = false;
@@ -589,48 +591,60 @@
   function blockLevels(ys) {
     if (ys.levels) return ys.levels;
     const levels = [];
-    let srcMin = null;
-    let srcMax = null;
-    let srcGap = null;
     let n = ys.length;
     while (n > BLOCK) {
       const m = Math.ceil(n / BLOCK);
-      const mn = new Float64Array(m);
-      const mx = new Float64Array(m);
-      const gp = new Uint8Array(m);
-      for (let b = 0; b < m; b++) {
-        let lo = Infinity;
-        let hi = -Infinity;
-        let gap = 0;
-        const end = Math.min(n, (b + 1) * BLOCK);
-        if (srcGap) {
-          for (let i = b * BLOCK; i < end; i++) {
-            gap |= srcGap[i];
-            if (srcMin[i] < lo) lo = srcMin[i];
-            if (srcMax[i] > hi) hi = srcMax[i];
-          }
-        } else {
-          for (let i = b * BLOCK; i < end; i++) {
-            const v = ys[i];
-            if (v !== v) gap = 1;
-            else {
-              if (v < lo) lo = v;
-              if (v > hi) hi = v;
-            }
-          }
-        }
-        mn[b] = lo;
-        mx[b] = hi;
-        gp[b] = gap;
-      }
-      levels.push({ min: mn, max: mx, gap: gp });
-      srcMin = mn;
-      srcMax = mx;
-      srcGap = gp;
+      const lv = { min: new Float64Array(m), max: new Float64Array(m), gap: new Uint8Array(m) };
+      const src = levels[levels.length - 1];
+      if (src) blocksOfBlocks(src.min, src.max, src.gap, n, lv.min, lv.max, lv.gap);
+      else blocksOfSamples(ys, n, lv.min, lv.max, lv.gap);
+      levels.push(lv);
       n = m;
     }
     ys.levels = levels;
     return levels;
+  }
+
+  // The first level, from the samples. The loops of the levels are
+  // functions of their own with typed arrays only, which the engine
+  // optimises while they run; inside blockLevels they were left to the
+  // interpreter and took a tenth of a night's first drawing.
+  function blocksOfSamples(ys, n, mn, mx, gp) {
+    for (let b = 0, i = 0; i < n; b++) {
+      const end = Math.min(n, i + BLOCK);
+      let lo = Infinity;
+      let hi = -Infinity;
+      let gap = 0;
+      for (; i < end; i++) {
+        const v = ys[i];
+        if (v !== v) gap = 1;
+        else {
+          if (v < lo) lo = v;
+          if (v > hi) hi = v;
+        }
+      }
+      mn[b] = lo;
+      mx[b] = hi;
+      gp[b] = gap;
+    }
+  }
+
+  // A further level, from the level below it (n blocks).
+  function blocksOfBlocks(srcMin, srcMax, srcGap, n, mn, mx, gp) {
+    for (let b = 0, i = 0; i < n; b++) {
+      const end = Math.min(n, i + BLOCK);
+      let lo = Infinity;
+      let hi = -Infinity;
+      let gap = 0;
+      for (; i < end; i++) {
+        gap |= srcGap[i];
+        if (srcMin[i] < lo) lo = srcMin[i];
+        if (srcMax[i] > hi) hi = srcMax[i];
+      }
+      mn[b] = lo;
+      mx[b] = hi;
+      gp[b] = gap;
+    }
   }
 
   // The lowest and highest value of ys[a..b) into out.lo and out.hi, from
@@ -692,7 +706,7 @@
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
     const out = { stroke: path, fill: null, clip: null, flags: 0 };
-    if (u.offscreen && !printing) {
+    if (u.offscreen && !printing && !u.drawOnce) {
       u.curvesOwed = true;
       owing.add(u);
       return out;
@@ -775,13 +789,17 @@
   }
 
   // Charts scrolled away from the view, watched in the scrolling main area
-  // with a margin of a quarter of its height on either side: such a chart
-  // draws its axes but not its curves (and its bands), so that a zoom or
-  // pan step costs only the charts on screen. The watcher draws one that
-  // comes near the view again; and since it learns of that only after the
-  // frame, a scroll of the main area (which the browser handles before it
-  // paints) draws at once those that owe their curves and show. Printing
-  // draws every chart.
+  // with a margin of a tenth of its height on either side: such a chart
+  // takes a zoom or pan step's range without drawing (deferRange), and when
+  // drawn for another reason draws its axes but not its curves (and its
+  // bands), so that a step costs only the charts on screen. The watcher
+  // draws one that comes near the view again; and since it learns of that
+  // only after the frame, a scroll of the main area (which the browser
+  // handles before it paints) draws at once those that owe their curves
+  // and show. Printing draws every chart. The margin is small because
+  // every chart drawn in a step costs the frame the upload of its canvas,
+  // while one that scrolls in is drawn in the scroll's own frame anyway.
+  const NEAR = 0.1;
   const watched = new WeakMap();
   const owing = new Set();
   let watcher = null;
@@ -789,7 +807,38 @@
     u.offscreen = false;
     if (!owing.delete(u)) return;
     u.curvesOwed = false;
-    u.redraw();
+    redrawOwed(u, false);
+  }
+
+  // A new range for a chart out of view, without drawing it: each chart
+  // drawn in a step, even without its curves, cost the frame the upload of
+  // its canvas. Its scale shows the range at once (for whoever reads it);
+  // what the library last drew with is kept, so that the drawing owed
+  // (redrawOwed) is a change of range to the library, which then lays out
+  // the axes and the data anew.
+  function deferRange(u, min, max) {
+    const sc = u.scales.x;
+    if (!u.rangeOwed) u.rangeOwed = { min: sc.min, max: sc.max, _min: sc._min, _max: sc._max };
+    sc.min = sc._min = min;
+    sc.max = sc._max = max;
+    u.curvesOwed = true;
+    owing.add(u);
+  }
+
+  // Draws a chart again, with the range it owes if any; `now` draws at
+  // once instead of in the library's next microtask.
+  function redrawOwed(u, now) {
+    const run = (fn) => (now ? u.batch(fn) : fn());
+    const owed = u.rangeOwed;
+    if (!owed) {
+      run(() => u.redraw());
+      return;
+    }
+    u.rangeOwed = null;
+    const sc = u.scales.x;
+    const { min, max } = sc;
+    Object.assign(sc, owed);
+    run(() => u.setScale('x', { min, max }));
   }
   function offscreenWatcher() {
     const root = document.getElementById('main');
@@ -805,7 +854,7 @@
         if (e.isIntersecting) catchUp(u);
         else u.offscreen = true;
       }
-    }, { root, rootMargin: '25% 0px' });
+    }, { root, rootMargin: `${NEAR * 100}% 0px` });
     const ctl = new AbortController();
     if (root) {
       root.addEventListener('scroll', () => {
@@ -827,7 +876,15 @@
         init: [(u) => {
           watched.set(u.root, u);
           offscreenWatcher().observe(u.root);
+          // The pointer over another chart moves this chart's cursor too,
+          // which needs the chart's range in the library itself.
+          const pub = u.pub;
+          u.pub = (...args) => {
+            if (u.rangeOwed) redrawOwed(u, true);
+            return pub(...args);
+          };
         }],
+        draw: [(u) => { u.drawOnce = false; }],
         destroy: [(u) => {
           watched.delete(u.root);
           owing.delete(u);
@@ -835,6 +892,53 @@
         }],
       },
     };
+  }
+
+  // The first drawing of freshly built charts: those far from the view
+  // (as the watcher would judge them) start out of view, so that the frame
+  // that shows the view paints only the curves on screen; the others are
+  // drawn right after that frame, one chart a task, so that they are ready
+  // before the user scrolls to them. Called right after the charts are
+  // built, before their first drawing; reads the layout once.
+  function drawInViewFirst(charts) {
+    if (typeof IntersectionObserver === 'undefined' || printing) return;
+    const root = document.getElementById('main');
+    if (!root) return;
+    const view = root.getBoundingClientRect();
+    const margin = view.height * NEAR;
+    const later = [];
+    // The library sizes a chart when it first draws it: until then each
+    // chart lies short by its height, and the ones below it move down by
+    // as much.
+    let below = 0;
+    for (const u of charts) {
+      const r = u.root.getBoundingClientRect();
+      const short = Math.max(0, u.height - r.height);
+      const top = r.top + below;
+      below += short;
+      if (!watched.has(u.root)) continue;
+      if (top + r.height + short < view.top - margin || top > view.bottom + margin) {
+        u.offscreen = true;
+        later.push(u);
+      }
+    }
+    if (!later.length) return;
+    // One chart a task, so that input is handled in between.
+    const next = () => {
+      // Destroyed, drawn on its way into view, or drawn by a zoom meanwhile.
+      while (later.length && !owing.has(later[0])) later.shift();
+      const u = later.shift();
+      if (!u) return;
+      owing.delete(u);
+      u.curvesOwed = false;
+      // Drawn once with its curves, at once; it stays out of view for the
+      // next step.
+      u.drawOnce = true;
+      redrawOwed(u, true);
+      if (later.length) setTimeout(next, 0);
+    };
+    // After the frame that shows the view.
+    requestAnimationFrame(() => setTimeout(next, 0));
   }
 
   // Bevelled line joins for a chart drawn with columnPaths. The library sets
@@ -862,5 +966,5 @@
   const near = (a, b) => Math.abs(a - b) < 1e-3;
   const shows = (c, min, max) => near(c.scales.x.min, min) && near(c.scales.x.max, max);
 
-  expose({ decodeF32, curveSamples, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin, offscreenPlugin });
+  expose({ decodeF32, curveSamples, bandsPlugin, xRangeGroup, columnPaths, bevelJoinsPlugin, offscreenPlugin, drawInViewFirst });
 })();

@@ -202,6 +202,45 @@
     zoomAll(from + d, to + d);
   }
 
+  // ---------------------------------------------------- sample buffers
+
+  // The large arrays of a night's curves (time points, values and gap
+  // flags of a night of flow: 14 MB) are taken from those of the night
+  // shown before, once its charts are gone. The page pays for fresh memory
+  // with a fault on the first write to every page of it, and on a long
+  // night that cost more than the decoding itself. The buffers of one
+  // night are kept while another view shows.
+  const POOLED = 65536;
+  const SPARE_MAX = 24;
+  const spare = [];
+
+  // An array of `n` elements of type T (Float64Array or Uint8Array) for
+  // the night `n0`; taken from the spare buffers when it is large.
+  function nightArray(T, count, night0) {
+    if (count < POOLED || !night0) return new T(count);
+    return new T(nightBuffer(count * T.BYTES_PER_ELEMENT, night0.buffers), 0, count);
+  }
+
+  // A buffer of at least `bytes` bytes, kept in `owned`: the smallest
+  // spare one that is large enough, else a new one.
+  function nightBuffer(bytes, owned) {
+    let best = -1;
+    for (let i = 0; i < spare.length; i++) {
+      if (spare[i].byteLength >= bytes && (best < 0 || spare[i].byteLength < spare[best].byteLength)) best = i;
+    }
+    const buf = best >= 0 ? spare.splice(best, 1)[0] : new ArrayBuffer(bytes);
+    owned.push(buf);
+    return buf;
+  }
+
+  // Gives buffers back once nothing reads them any more (the charts that
+  // drew from them destroyed), the newest kept first.
+  function releaseBuffers(owned) {
+    if (!owned.length) return;
+    spare.unshift(...owned.splice(0));
+    spare.length = Math.min(spare.length, SPARE_MAX);
+  }
+
   // ------------------------------------------------------------ curves
 
   // One channel as chart data: the time points of all its segments in
@@ -209,7 +248,7 @@
   // the first, so that lines break between segments. NaN and infinite
   // samples are gaps (null: the chart library skips only null). `gap`
   // flags the inserted gap points.
-  function channelSeries(ch, timing) {
+  function channelSeries(ch, timing, owner) {
     const t0 = performance.now();
     const rate = Number(ch.rate);
     if (!(rate > 0)) return null;
@@ -219,55 +258,89 @@
       .sort((p, q) => p.t0 - q.t0);
     let total = 0;
     for (const s of segs) total += s.data.length + 1;
-    const x = new Float64Array(total);
-    const f64 = new Float64Array(total);
-    const gap = new Uint8Array(total);
+    const x = nightArray(Float64Array, total, owner);
+    const f64 = nightArray(Float64Array, total, owner);
+    const gap = nightArray(Uint8Array, total, owner).fill(0);
     const step = 1 / rate;
+    // lowest, highest, lowest above zero, time of the last point
+    const st = new Float64Array([Infinity, -Infinity, Infinity, -Infinity]);
     let k = 0;
-    let last = -Infinity;
-    let lo = Infinity;
-    let hi = -Infinity;
-    let loPos = Infinity;
     for (let si = 0; si < segs.length; si++) {
       const { t0: s0, data } = segs[si];
       if (si > 0) {
         const g = s0 - step / 2;
-        if (g > last) {
+        if (g > st[3]) {
           x[k] = g;
           f64[k] = NaN;
           gap[k] = 1;
-          last = g;
+          st[3] = g;
           k++;
         }
       }
       // Samples that overlap the previous segment are left out, so that
       // time always grows.
-      let i = 0;
-      if (s0 <= last) i = Math.floor((last - s0) * rate) + 1;
-      for (; i < data.length; i++) {
-        const tt = s0 + i * step;
-        if (tt <= last) continue;
-        const v = data[i];
-        x[k] = tt;
-        if (v - v === 0) {
-          const r = Math.round(v * 1000) / 1000;
-          f64[k] = r;
-          if (r < lo) lo = r;
-          if (r > hi) hi = r;
-          if (r > 0 && r < loPos) loPos = r;
-        } else {
-          f64[k] = NaN;
-        }
-        last = tt;
-        k++;
-      }
+      const last = st[3];
+      const i = s0 <= last ? Math.floor((last - s0) * rate) + 1 : 0;
+      k = appendSamples(data, i, s0, step, x, f64, k, st);
     }
+    const [lo, hi, loPos] = st;
     const y = plainSeries(f64.subarray(0, k));
     if (timing) timing.decode += performance.now() - t0;
     return {
       key: ch.key, rate, x: x.subarray(0, k), y, gap: gap.subarray(0, k),
       lo: lo === Infinity ? null : lo, hi: hi === -Infinity ? null : hi, loPos: loPos === Infinity ? null : loPos,
     };
+  }
+
+  // A sample rounded to thousandths, as Math.round(v * 1000) / 1000 gives
+  // it, sign of zero included. Math.round costs about three times the rest
+  // of the decoding loop on this engine (measured on a night of flow), so
+  // the common case rounds through an integer: for a float32 sample with
+  // |v * 1000| < 1e9 the product is exact, and the floor of y + 0.5 is
+  // Math.round's result.
+  function milli(v) {
+    const y = v * 1000;
+    if (!(y > -1e9 && y < 1e9)) return Math.round(y) / 1000;
+    const t = y + 0.5;
+    let i = t | 0;
+    if (t < i) i--;
+    return i === 0 ? y * 0 : i / 1000;
+  }
+
+  // The samples of one segment from index i on, as points from k on;
+  // returns the next free point. Kept apart from channelSeries and free of
+  // anything but numbers and typed arrays: a night of flow is most of a
+  // million samples, and a loop inside the larger function was left to the
+  // interpreter (the engine gave up optimising it after repeated bailouts
+  // on the code around it), at several times the cost of the loop itself.
+  function appendSamples(data, i, s0, step, x, f64, k, st) {
+    let lo = st[0];
+    let hi = st[1];
+    let loPos = st[2];
+    let last = st[3];
+    const n = data.length;
+    for (; i < n; i++) {
+      const tt = s0 + i * step;
+      if (tt <= last) continue;
+      const v = data[i];
+      x[k] = tt;
+      if (v - v === 0) {
+        const r = milli(v);
+        f64[k] = r;
+        if (r < lo) lo = r;
+        if (r > hi) hi = r;
+        if (r > 0 && r < loPos) loPos = r;
+      } else {
+        f64[k] = NaN;
+      }
+      last = tt;
+      k++;
+    }
+    st[0] = lo;
+    st[1] = hi;
+    st[2] = loPos;
+    st[3] = last;
+    return k;
   }
 
   // The series as the chart library takes it, with null for every gap (it
@@ -326,39 +399,57 @@
   // half a sample interval of it, else a gap. Aligning by time rather than
   // by position keeps values at their moment when one channel misses a
   // file or runs at another rate.
-  function alignTo(base, ch, timing) {
+  function alignTo(base, ch, timing, owner) {
     const t0 = performance.now();
     const rate = Number(ch.rate);
     const n = base.x.length;
-    const f64 = new Float64Array(n).fill(NaN);
-    let lo = Infinity;
-    let hi = -Infinity;
+    const f64 = nightArray(Float64Array, n, owner).fill(NaN);
+    // lowest and highest value
+    const st = new Float64Array([Infinity, -Infinity]);
     if (rate > 0) {
       const segs = list(ch.segments)
         .filter((s) => s && num(s.t0))
         .map((s) => ({ t0: Number(s.t0), data: curveSamples(s) }))
         .sort((p, q) => p.t0 - q.t0);
       const tol = 0.5 / rate + 1e-6;
-      let s = 0;
-      for (let k = 0; k < n; k++) {
-        if (base.gap[k]) continue;
-        const xt = base.x[k];
-        while (s < segs.length && segs[s].t0 + (segs[s].data.length - 0.5) / rate < xt) s++;
-        if (s >= segs.length) break;
-        const seg = segs[s];
-        const j = Math.round((xt - seg.t0) * rate);
-        if (j < 0 || j >= seg.data.length || Math.abs(seg.t0 + j / rate - xt) > tol) continue;
-        const v = seg.data[j];
-        if (!Number.isFinite(v)) continue;
-        const r = Math.round(v * 1000) / 1000;
-        f64[k] = r;
-        if (r < lo) lo = r;
-        if (r > hi) hi = r;
+      let k = 0;
+      for (let s = 0; s < segs.length && k < n; s++) {
+        k = alignSegment(base.x, base.gap, k, segs[s].data, segs[s].t0, rate, tol, f64, st);
       }
     }
+    const [lo, hi] = st;
     const y = plainSeries(f64);
     if (timing) timing.decode += performance.now() - t0;
     return { key: ch.key, y, lo: lo === Infinity ? null : lo, hi: hi === -Infinity ? null : hi };
+  }
+
+  // The points from k on that one segment (starting at t0) serves, until
+  // the first point after its last sample; returns that point's index, to
+  // be tried against the next segment. A point before the segment's start,
+  // or without a sample close enough, stays a gap. A function of its own
+  // for the same reason as appendSamples.
+  function alignSegment(bx, bgap, k, data, t0, rate, tol, f64, st) {
+    const n = bx.length;
+    const len = data.length;
+    const end = t0 + (len - 0.5) / rate;
+    let lo = st[0];
+    let hi = st[1];
+    for (; k < n; k++) {
+      if (bgap[k]) continue;
+      const xt = bx[k];
+      if (end < xt) break;
+      const j = Math.round((xt - t0) * rate);
+      if (j < 0 || j >= len || Math.abs(t0 + j / rate - xt) > tol) continue;
+      const v = data[j];
+      if (v - v !== 0) continue;
+      const r = milli(v);
+      f64[k] = r;
+      if (r < lo) lo = r;
+      if (r > hi) hi = r;
+    }
+    st[0] = lo;
+    st[1] = hi;
+    return k;
   }
 
   // The y-range of a group: fixed for flow, spo2 and leak, automatic for
@@ -467,6 +558,7 @@
     n.charts = [];
     n.chartInfo = [];
     n.empty = new Set();
+    releaseBuffers(n.buffers);
     box.textContent = '';
     // The listeners of one build end with it, or with the view.
     if (n.chartsCtl) n.chartsCtl.abort();
@@ -496,6 +588,7 @@
       if (!have.length) continue;
       buildGroup(n, g, have.map((k) => chans[k]), events, layout, width, signal, timing);
     }
+    drawInViewFirst(n.charts);
     timing.build = performance.now() - tStart - timing.decode;
     n.timing = Object.assign(n.timing || {}, timing);
   }
@@ -581,13 +674,13 @@
         const x0 = u.valToPos(e.t, 'x', true);
         const x1 = u.valToPos(end, 'x', true);
         const yc = u.valToPos(rowOf[e.k], 'y', true);
-        if (!(e.k in colors)) colors[e.k] = css('--c-' + e.k);
+        if (!(e.k in colors)) colors[e.k] = tokenColor('--c-' + e.k);
         ctx.fillStyle = colors[e.k];
         ctx.fillRect(x0, yc - h / 2, Math.max(2 * pxr(), x1 - x0), h);
       }
       ctx.restore();
     };
-    opts.plugins = [tooltipPlugin(tip), n.group.plugin(), { hooks: { draw: [drawBars] } }];
+    opts.plugins = [tooltipPlugin(tip), n.group.plugin(), offscreenPlugin(), { hooks: { draw: [drawBars] } }];
     const tx = [n.full[0], n.full[1]];
     const u = new uPlot(opts, [tx, [null, null]], plot);
     adopt(n, u, plot);
@@ -608,10 +701,10 @@
   }
 
   function buildGroup(n, g, chans, events, layout, width, signal, timing) {
-    const base = channelSeries(chans[0], timing);
+    const base = channelSeries(chans[0], timing, n);
     if (!base) return;
     const series = [base];
-    for (const ch of chans.slice(1)) series.push(alignTo(base, ch, timing));
+    for (const ch of chans.slice(1)) series.push(alignTo(base, ch, timing, n));
     // A device without an oximeter attached still writes its oximetry
     // channels, filled with zeros: 0 % and 0 /min are no measurements, so
     // such a night has no oximetry chart.
@@ -1338,11 +1431,15 @@
     const next = dates.find((x) => x > d) || null;
     const n = {
       date: d, life, el, detail: null, full: null, view: null, charts: [], chartInfo: [], group: null,
-      note: null, pending: null, frame: 0, timing: { start: performance.now() },
+      note: null, pending: null, frame: 0, timing: { start: performance.now() }, buffers: [], body: [],
     };
     S.night = n;
     life.onLeave(() => {
       if (S.night === n) S.night = null;
+      // The charts, and with them every reader of the samples, go with
+      // the view.
+      releaseBuffers(n.buffers);
+      releaseBuffers(n.body);
     });
 
     el.innerHTML = `<div class="vhead nhead">` +
@@ -1386,7 +1483,10 @@
     const oximetry = NightOxi.fetchNight(n.date, life);
     // A date the card has no day for holds only the oximeter's recording.
     const onCard = !!S.dayMap[n.date];
-    const detail = onCard ? await fetchNight(n.date, CURVE_KEYS, life.signal) : { summary: { date: n.date, noCard: true } };
+    // The answer's samples stay in their buffer while the night shows (a
+    // rebuild decodes them again), so it is one of the night's buffers.
+    const alloc = (bytes) => nightBuffer(bytes, n.body);
+    const detail = onCard ? await fetchNight(n.date, CURVE_KEYS, life.signal, alloc) : { summary: { date: n.date, noCard: true } };
     n.timing.request = performance.now() - t0;
     // Left for another night or view while the answer was on its way.
     if (!life.alive || S.night !== n || addressDate() !== asked) return;

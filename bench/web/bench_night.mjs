@@ -2,10 +2,12 @@
 // or whichever night of the real cards is longest), for this build and,
 // with -before PATH, an older program measured in the same run, the two
 // taking turns round by round:
-//   open  — from setting "#/daily/DATE" until every chart is drawn (the
+//   open  — from setting "#/daily/DATE" until the view is drawn (the
 //           frame after the build), with its split: the /api/day request,
 //           the decoding of the curves and the building of the charts;
 //           as a ratio to an empty chart of the same width built and drawn;
+//           and until the charts far below the view have drawn their
+//           curves as well (in the idle time after that frame);
 //   step  — one zoom or pan step until the next frame, with the flow chart
 //           in view (median of 50 steps at many spans), and the same at
 //           the whole night; the decoder's count before and after, which
@@ -46,8 +48,13 @@ async function openNight(page, date) {
       await new Promise((r) => setTimeout(r, 5));
       const n = S.night;
       if (n && n.date === d && n.timing && n.timing.drawn) {
+        // Charts far from the view draw their curves after the frame that
+        // shows the view; `all` is when the last of them has.
+        const until = performance.now() + 10000;
+        while (n.charts.some((u) => u.curvesOwed) && performance.now() < until) await new Promise((r) => setTimeout(r, 5));
         return {
           total: n.timing.drawn - t0,
+          all: performance.now() - t0,
           request: n.timing.request,
           decode: n.timing.decode,
           build: n.timing.build,
@@ -102,7 +109,8 @@ function report(label, rs) {
   const o = opens[0];
   console.log(`  ${label}: ${o.charts} charts, ${o.points} points`);
   console.log(`    open   ${ms(pick('total'))} (request ${ms(pick('request'))}, decode ${ms(pick('decode'))}, ` +
-    `build ${ms(pick('build'))}; median of ${opens.length}) = ${(pick('total') / bBuild).toFixed(1)}× an empty chart's build (${ms(bBuild)})`);
+    `build ${ms(pick('build'))}; median of ${opens.length}) = ${(pick('total') / bBuild).toFixed(1)}× an empty chart's build (${ms(bBuild)}); ` +
+    `every chart's curves drawn: ${ms(pick('all'))}`);
   console.log(`    step   ${ms(median(steps))} median, p90 ${ms(p90(steps))} of ${steps.length} zoom/pan steps, flow chart in view; ` +
     `${ms(median(sync))} of it the step itself; whole night shown: ${ms(median(whole))}; ` +
     `= ${(median(steps) / bStep).toFixed(1)}× an empty chart's step (${ms(bStep)})`);

@@ -399,6 +399,58 @@ describe('night view', () => {
     assert.deepEqual(await charts(page), { groups: ['flow'], ranges: [[t0, t0 + 320]], view: [t0, t0 + 320], full: [t0, t0 + 320] });
   }));
 
+  test('curve values: every sample rounded to thousandths as Math.round does, sign of zero and ties included', () => withPage(browser, async (page) => {
+    await fakeSource(page);
+    // Samples where a rounding shortcut goes wrong: halves of a thousandth
+    // (k / 16 and k / 2000 as float32), values just under a half, small
+    // negatives that round to -0, values beyond the integer range of the
+    // shortcut, and gaps.
+    const samples = [
+      ...seq(81, (i) => (i - 40) / 16),
+      ...seq(41, (i) => (i - 20) / 2000 + 1e-7),
+      ...seq(41, (i) => (i - 20) / 2000),
+      0, -0, 0.0001, -0.0001, 0.00049999, -0.00049999, 0.0005, -0.0005, 1e-30, -1e-30,
+      0.4999999, -0.4999999, 2.0004999, -2.0005001, 123456.789, -98765.4321,
+      999999.9, -999999.9, 1e6, -1e6, 2147483.5, -2147483.5, 5e8, -5e8, 3e38, -3e38,
+      NaN, Infinity, -Infinity, 12.3456,
+    ];
+    const t0 = dayTs('2025-03-01') + 23 * HOUR;
+    const n = samples.length;
+    await page.route('**/api/day?date=2025-03-01', (rt) => rt.fulfill({ json: {
+      summary: DAYS[1],
+      sessions: [{ id: 'x', start: t0, end: t0 + n, hours: n / HOUR }],
+      events: [],
+      channels: [
+        { key: 'flow', label: 'Flow Rate', unit: 'L/min', rate: 1, segments: [{ t0, data: f32(samples) }] },
+        { key: 'press', label: 'Pressure', unit: 'cmH2O', rate: 1, segments: [{ t0, data: f32(samples) }] },
+        { key: 'epap', label: 'EPAP', unit: 'cmH2O', rate: 1, segments: [{ t0, data: f32(samples) }] },
+      ],
+      otherAnnotations: [],
+    } }));
+    await openShell(page, app.url, { ack: true, hash: '#/daily/2025-03-01' });
+    await nightReady(page, '2025-03-01');
+    const bad = await page.evaluate((vals) => {
+      const want = vals.map((v) => {
+        const x = Math.fround(v);
+        return Number.isFinite(x) ? Math.round(x * 1000) / 1000 : null;
+      });
+      const out = [];
+      const curves = S.night.charts.filter((u) => u.root.closest('.nchart').dataset.group !== 'events');
+      for (const u of curves) {
+        for (let s = 1; s < u.data.length; s++) {
+          for (let i = 0; i < want.length; i++) {
+            const got = u.data[s][i];
+            if (!Object.is(got, want[i])) out.push(`${u.root.closest('.nchart').dataset.group}/${s} #${i}: ${Object.is(got, -0) ? '-0' : got}, want ${Object.is(want[i], -0) ? '-0' : want[i]}`);
+          }
+        }
+      }
+      return { out, series: curves.reduce((a, u) => a + u.data.length - 1, 0) };
+    }, samples);
+    // Flow on its own; pressure and EPAP on the same time points.
+    assert.equal(bad.series, 3);
+    assert.deepEqual(bad.out, []);
+  }));
+
   test('zoom and pan: limits, drag, wheel, toolbar and the event list move every chart alike', () => withPage(browser, async (page) => {
     const details = await fakeSource(page);
     const fx = details['2025-03-05'].fx;

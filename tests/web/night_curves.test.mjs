@@ -174,6 +174,71 @@ describe('night curves', () => {
     checkLines(await lines(page), 'the first half hour');
   }));
 
+  test('a night drawn in the buffers of the night shown before holds its own data', () => withPage(browser, async (page) => {
+    // Another day of the card, served as a hand-made night: flow at 25
+    // samples a second in two sessions 10 minutes apart (so its gap lies
+    // elsewhere than the real night's), pressure on the same times.
+    const r = await fetch(app.url + 'api/overview');
+    const { days } = await r.json();
+    const other = days.find((d) => d.date !== DATE).date;
+    const t0 = Date.UTC(+other.slice(0, 4), +other.slice(5, 7) - 1, +other.slice(8, 10)) / 1000 + 22 * 3600;
+    const f32 = (n, fn) => {
+      const b = Buffer.alloc(n * 4);
+      for (let i = 0; i < n; i++) b.writeFloatLE(fn(i), i * 4);
+      return b.toString('base64');
+    };
+    const len = 2400;
+    const s2 = t0 + len + 600;
+    const wave = (k) => (i) => 30 * Math.sin((i + k) / 12.5) + (i % 7) / 8;
+    await page.route(`**/api/day?date=${other}`, (rt) => rt.fulfill({ json: {
+      summary: days.find((d) => d.date === other),
+      sessions: [{ id: 'a', start: t0, end: t0 + len }, { id: 'b', start: s2, end: s2 + len }],
+      events: [],
+      channels: [
+        { key: 'flow', label: 'Flow', unit: 'L/min', rate: 25,
+          segments: [{ t0, data: f32(25 * len, wave(0)) }, { t0: s2, data: f32(25 * len, wave(3)) }] },
+        { key: 'press', label: 'Pressure', unit: 'cmH2O', rate: 0.5,
+          segments: [{ t0, data: f32(len / 2, (i) => 8 + (i % 40) / 10) }, { t0: s2, data: f32(len / 2, (i) => 9 + (i % 30) / 10) }] },
+      ],
+      otherAnnotations: [],
+    } }));
+    // Every series summed up: length, gaps, sum and a sum weighted by position.
+    const digest = () => page.evaluate(() => S.night.charts.map((u) => u.data.map((a) => {
+      let nul = 0;
+      let sum = 0;
+      let weighted = 0;
+      for (let i = 0; i < a.length; i++) {
+        const v = a[i];
+        if (v === null) nul++;
+        else {
+          sum += v;
+          weighted += v * ((i % 101) + 1);
+        }
+      }
+      return [a.length, nul, sum, weighted];
+    })));
+    const show = async (d) => {
+      await page.evaluate((x) => { location.hash = '#/daily/' + x; }, d);
+      await nightReady(page, d);
+    };
+    // The other night first, in a page that has drawn no night before.
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${other}` });
+    await nightReady(page, other);
+    const otherFresh = await digest();
+    await show(DATE);
+    const dateFirst = await digest();
+    await page.evaluate(() => {
+      window.seenBuffers = new Set(S.night.charts.flatMap((u) => u.data.map((a) => (a.f64 || a).buffer)).filter(Boolean));
+    });
+    await show(other);
+    assert.deepEqual(await digest(), otherFresh, `${other} drawn after ${DATE}`);
+    await show(DATE);
+    // Only the buffers of its first showing are large enough for it.
+    const reused = await page.evaluate(() => S.night.charts.some((u) => u.data.some((a) => window.seenBuffers.has((a.f64 || a).buffer))));
+    assert.ok(reused, 'the night did not take the buffers of the nights before: the test shows nothing');
+    assert.deepEqual(await digest(), dateFirst, `${DATE} drawn again, after ${other}`);
+  }));
+
   test('a zoom draws the curves of the charts in view; the others catch up before they show', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
     await nightReady(page, DATE);

@@ -471,9 +471,9 @@ describe('interface shell', () => {
       'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'PERIOD', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story', 'NightOxi', 'OverviewOxi',
       // Charts, router and shell.
-      'tzDate', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
+      'tzDate', 'tokenColor', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
-      'curveSamples', 'offscreenPlugin', 'fetchNight',
+      'curveSamples', 'offscreenPlugin', 'drawInViewFirst', 'fetchNight',
       // When therapy ran.
       'clockChart',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
