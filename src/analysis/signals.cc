@@ -6,6 +6,7 @@
 #include "analysis/night_parts.h"
 #include "core/format.h"
 #include "edf/edf.h"
+#include "platform/platform.h"
 
 namespace plm {
 
@@ -21,6 +22,7 @@ std::shared_ptr<const std::vector<float>> scaled(const std::shared_ptr<const EDF
   if (factor == 1) return std::shared_ptr<const std::vector<float>>(file, &sig.Data);
   auto out = std::make_shared<std::vector<float>>();
   out->reserve(sig.Data.size());
+  platform::prefaultForWrite(out->data(), sig.Data.size() * sizeof(float));
   for (float v : sig.Data) out->push_back(static_cast<float>(v * factor));
   return out;
 }

@@ -71,8 +71,9 @@ void returnFreeMemory();
 void configureAllocator();
 
 // Asks the system to back the n bytes at p with memory now, in one call,
-// when they are not backed yet: a large sample buffer freshly taken from
-// the system would otherwise fault in page by page as it is first written.
+// when they are not backed yet (with large pages where the system has them
+// on request): a sample buffer freshly taken from the system would
+// otherwise fault in page by page as it is first written.
 // Does nothing for small buffers, for memory already in use, and where the
 // system offers no such call.
 void prefaultForWrite(void* p, size_t n);

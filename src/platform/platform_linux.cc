@@ -56,8 +56,11 @@ void configureAllocator() {
 
 void prefaultForWrite(void* p, size_t n) {
 #if defined(MADV_POPULATE_WRITE)
-  // Below a megabyte the faults cost little and the call would cost more.
-  if (n < (size_t{1} << 20)) return;
+  // Below 128 KiB the faults cost little and the calls would cost more.
+  // Above it they add up: freed memory goes back to the system after every
+  // night's answer, so the next night's samples land on pages that fault in
+  // one by one, which in a virtual machine cost most of the answer's time.
+  if (n < (size_t{1} << 17)) return;
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<uintptr_t>(p);
   const uintptr_t a = (begin + page - 1) & ~(page - 1);
@@ -69,6 +72,11 @@ void prefaultForWrite(void* p, size_t n) {
   unsigned char present = 0;
   const uintptr_t mid = a + (((e - a) / 2) & ~(page - 1));
   if (::mincore(reinterpret_cast<void*>(mid), page, &present) != 0 || (present & 1)) return;
+  // Large pages where the block holds one: each fault of a fresh page
+  // costs the same whatever its size, and in a virtual machine that cost
+  // is several microseconds. Without them (a system that has them off) the
+  // call fails harmlessly.
+  (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
   // An error (a kernel before 5.14) only leaves the faults to come.
   (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);
 #else
