@@ -52,9 +52,15 @@ class FolderBase : public SourceFS {
   void close() override { *closed_ = true; }
 
  protected:
-  Result<std::string> resolve(std::string_view path) const {
+  // Whether the view may be asked for `path` at all.
+  Status usable(std::string_view path) const {
     if (*closed_) return Err(gofmt("%s: source is closed", path));
     if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
+    return okStatus();
+  }
+
+  Result<std::string> resolve(std::string_view path) const {
+    if (Status s = usable(path); !s.ok()) return s.err();
     if (path == ".") return dir_;
     if (platform::linkOnPath(dir_, std::string(path))) {
       return Err(gofmt("%s: a link inside the card, not followed", path));
@@ -111,8 +117,7 @@ class FolderFS : public FolderBase {
   using FolderBase::FolderBase;
 
   Result<std::unique_ptr<SourceFile>> open(std::string_view path) const override {
-    if (*closed_) return Err(gofmt("%s: source is closed", path));
-    if (!validSourcePath(path)) return Err(gofmt("%s: invalid path", path));
+    if (Status s = usable(path); !s.ok()) return s.err();
     platform::FileKind kind = platform::FileKind::Regular;
     platform::FileStat st;
     platform::SysError e;
