@@ -214,8 +214,8 @@
   const SPARE_MAX = 24;
   const spare = [];
 
-  // An array of `n` elements of type T (Float64Array or Uint8Array) for
-  // the night `n0`; taken from the spare buffers when it is large.
+  // An array of `count` elements of type T (Float64Array or Uint8Array)
+  // for the night `night0`; taken from the spare buffers when it is large.
   function nightArray(T, count, night0) {
     if (count < POOLED || !night0) return new T(count);
     return new T(nightBuffer(count * T.BYTES_PER_ELEMENT, night0.buffers), 0, count);
