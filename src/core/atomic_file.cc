@@ -1,5 +1,6 @@
 #include "core/atomic_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "core/format.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace plm {
 
@@ -15,10 +17,6 @@ namespace {
 
 std::string sysErr(const std::string& op, const std::string& path, const platform::SysError& e) {
   return op + " " + path + ": " + errorText(e.text);
-}
-
-std::string sysErr(const std::string& op, const std::string& path, int e) {
-  return sysErr(op, path, platform::errnoError(e));
 }
 
 }  // namespace
@@ -68,15 +66,38 @@ std::vector<std::string> removeLeftoverTemps(const std::string& folder) {
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return Err(sysErr("open", path, errno));
+  platform::SysError err;
+  platform::File f = platform::File::openRead(path, err);
+  if (!f.isOpen()) return Err(sysErr("open", path, err));
+  // The size at the open sizes the text at once, one byte over so that the
+  // read finding the end needs no second block, and the block is backed in
+  // one call. Read in small steps into a growing text, the cache file of a
+  // card of years cost a warm open some 50 ms of copies and page faults. A
+  // file that grows meanwhile is still read to its end.
+  platform::FileStat st;
+  size_t cap = 4096;
+  if (!f.stat(st).failed() && st.size > 0) {
+    cap = std::max(cap, static_cast<size_t>(st.size) + 1);
+  }
   std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad) return Err("read " + path + ": i/o error");
+  size_t len = 0;
+  bool end = false;
+  while (!end && !err.failed()) {
+    out.resize_and_overwrite(cap, [&](char* p, size_t n) {
+      platform::prefaultForWrite(p + len, n - len);
+      while (len < n) {
+        const size_t got = f.read(p + len, n - len, err);
+        if (err.failed() || got == 0) {
+          end = true;
+          break;
+        }
+        len += got;
+      }
+      return len;
+    });
+    cap = out.size() * 2;
+  }
+  if (err.failed()) return Err(sysErr("read", path, err));
   return out;
 }
 
