@@ -42,6 +42,7 @@ int64_t wholeSeconds(double v) {
 // damaged scale can overflow to infinity) are left out, so that neither
 // the figures taken from them nor the answers carrying them break.
 void fromSTR(const StrValues& rec, const std::string& model, DaySummary& sum) {
+  sum.STR.reserve(rec.size());
   for (const auto& [name, value] : rec) {
     if (name.starts_with("_") || !std::isfinite(value)) continue;
     sum.STR.emplace(name, value);

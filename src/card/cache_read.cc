@@ -5,6 +5,7 @@
 // A field added to DaySummary gets one line there and nothing else here.
 #include "card/cache_read.h"
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "card/day_summary.h"
 #include "card/stat.h"
+#include "core/value_table.h"
 
 namespace plm {
 
@@ -145,6 +147,14 @@ class Out {
       (*this)(v);
     }
   }
+  // Written as a std::map of the same rows would be.
+  void operator()(const ValueTable& t) {
+    count(t.size());
+    for (const auto& [k, v] : t) {
+      (*this)(k);
+      (*this)(v);
+    }
+  }
   template <typename T>
   void operator()(const std::optional<T>& o) {
     (*this)(o.has_value());
@@ -231,6 +241,19 @@ class In {
       if (ok_) m.emplace_hint(m.end(), std::move(k), std::move(v));
     }
   }
+  void operator()(ValueTable& t) {
+    size_t n = 0;
+    if (!count(n)) return;
+    t.clear();
+    t.reserve(std::min(n, rest_.size() / 12));  // a row is 12 bytes at least
+    for (size_t i = 0; i < n && ok_; i++) {
+      std::string k;
+      (*this)(k);
+      double v = 0;
+      (*this)(v);
+      if (ok_) t.emplace(std::move(k), v);
+    }
+  }
   template <typename T>
   void operator()(std::optional<T>& o) {
     bool has = false;
@@ -310,6 +333,9 @@ class FiniteCheck {
   template <typename K, typename V>
   void operator()(const std::map<K, V>& m) {
     for (const auto& [k, v] : m) (*this)(v);
+  }
+  void operator()(const ValueTable& t) {
+    for (const auto& [k, v] : t) (*this)(v);
   }
   template <typename T>
   void operator()(const std::optional<T>& o) {

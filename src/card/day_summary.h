@@ -12,6 +12,7 @@
 
 #include "card/stat.h"
 #include "core/json.h"
+#include "core/value_table.h"
 
 namespace plm {
 
@@ -64,7 +65,7 @@ struct DaySummary {
   std::string Source;                 // "source": "detail" or "str"
   // "str": the day's STR.edf values without the program's "_" keys;
   // left out when empty.
-  std::map<std::string, double> STR;
+  ValueTable STR;
   std::string Mode;  // "mode", therapy mode name; left out when empty
   // "firstOn"/"lastOff": first mask-on and last mask-off, wall-clock Unix
   // seconds; left out when 0.

@@ -19,6 +19,7 @@
 #include "card/device.h"
 #include "card/session.h"
 #include "core/sourcefs.h"
+#include "core/value_table.h"
 
 namespace plm {
 
@@ -27,7 +28,7 @@ class storeCache;   // the per-device cache (cache.h)
 
 // One day's values of STR.edf: signal label -> value, plus the program's own
 // keys "_firstOn" and "_lastOff" (wall-clock Unix seconds, 0 for none).
-using StrValues = std::map<std::string, double>;
+using StrValues = ValueTable;
 
 struct Store {
   // Held while concurrent tasks append to Warnings and while summ is listed.

@@ -1,7 +1,10 @@
 #include "card/str.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "card/date.h"
 #include "card/round.h"
@@ -74,26 +77,47 @@ Status readSTR(Store& store, const std::string& path) {
   const EDFSignal* on = f.Lookup({"MaskOn", "Mask On"});
   const EDFSignal* off = f.Lookup({"MaskOff", "Mask Off"});
 
-  // The units only change with the signal, not with the day.
-  std::vector<std::string> unitOf(f.Signals.size());
+  // The signals of one value a day, by label: a day's values then arrive
+  // in name order and each is appended at once. Signals that share a label
+  // keep their file order, so the later one's value stands, as it would in
+  // a table filled in file order.
+  std::vector<size_t> daily;
   for (size_t k = 0; k < f.Signals.size(); k++) {
-    unitOf[k] = withoutACircumflex(f.Signals[k].Dimension);
+    if (f.Signals[k].Samples == 1 && !isAnnotation(f.Signals[k])) daily.push_back(k);
   }
+  std::stable_sort(daily.begin(), daily.end(), [&](size_t a, size_t b) {
+    return f.Signals[a].Label < f.Signals[b].Label;
+  });
+  // The last record in which each signal had a value: its unit is the
+  // label's unit, unless a later signal of the same label set it after.
+  std::vector<int64_t> lastSet(f.Signals.size(), -1);
 
   for (int64_t i = 0; i < f.NumRecords; i++) {
     const sys_days date = base + days(i);
     if (date > lastDate) break;
-    StrValues& day = byDate[dateText(date)];
+    // Records follow each other day by day: every date lands at the end.
+    StrValues& day = byDate.emplace_hint(byDate.end(), dateText(date), StrValues{})->second;
+    day.reserve(daily.size() + 2);
     const size_t idx = static_cast<size_t>(i);
-    for (size_t k = 0; k < f.Signals.size(); k++) {
+    for (size_t k : daily) {
       const EDFSignal& s = f.Signals[k];
-      if (s.Samples != 1 || isAnnotation(s) || s.Data.size() <= idx) continue;
+      if (s.Data.size() <= idx) continue;
       const float v = s.Data[idx];
       if (std::isnan(v)) continue;
       day[s.Label] = roundTo(3, v);
-      units[s.Label] = unitOf[k];
+      lastSet[k] = i;
     }
     if (on != nullptr && off != nullptr) maskTimes(*on, *off, idx, date, day);
+  }
+
+  std::map<std::string, std::pair<int64_t, size_t>> unitFrom;  // label -> (record, signal)
+  for (size_t k = 0; k < f.Signals.size(); k++) {
+    if (lastSet[k] < 0) continue;
+    auto [it, added] = unitFrom.try_emplace(f.Signals[k].Label, lastSet[k], k);
+    if (!added) it->second = std::max(it->second, std::make_pair(lastSet[k], k));
+  }
+  for (const auto& [label, from] : unitFrom) {
+    units[label] = withoutACircumflex(f.Signals[from.second].Dimension);
   }
 
   store.strDays = std::move(byDate);
