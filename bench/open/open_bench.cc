@@ -132,7 +132,7 @@ int childPhases(const std::string& card, const std::string& cfg) {
   size_t sessions = 0;
   for (const auto& [date, day] : store->days) sessions += day.sessions.size();
   std::printf("days %zu summaries %zu sessions %zu files %zu warnings %zu\n", store->days.size(),
-              store->summ.size(), sessions, store->sizes.size(), store->Warnings.size());
+              store->summ.size(), sessions, store->files.size(), store->Warnings.size());
   for (const auto& [name, ms] : steps) std::printf("%s %.3f\n", name, ms);
   std::fflush(stdout);
   std::_Exit(0);

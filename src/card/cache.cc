@@ -9,7 +9,6 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 
@@ -29,10 +28,6 @@ namespace {
 
 // ---- the day signature ------------------------------------------------------
 
-int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::string& key) {
-  auto it = m.find(key);
-  return it == m.end() ? 0 : it->second;
-}
 
 int64_t unixSeconds(WallTime t) {
   return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
@@ -42,10 +37,11 @@ void appendFiles(std::string& out, const Store& store, std::vector<std::string> 
   std::sort(paths.begin(), paths.end());
   for (const std::string& p : paths) {
     out += p;
+    const FileFacts facts = store.fileFacts(p);
     out += ':';
-    out += std::to_string(lookup(store.sizes, p));
+    out += std::to_string(facts.size);
     out += '@';
-    out += std::to_string(lookup(store.mtimes, p));
+    out += std::to_string(facts.mtime);
     out += ';';
   }
 }

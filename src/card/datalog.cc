@@ -80,10 +80,6 @@ bool isSignalKind(std::string_view k) {
 }
 bool isEventKind(std::string_view k) { return k == "CSL" || k == "EVE"; }
 
-int64_t lookup(const std::unordered_map<std::string, int64_t>& m, const std::string& key) {
-  auto it = m.find(key);
-  return it == m.end() ? 0 : it->second;
-}
 
 // A name and a header this far apart are no rounding of the same moment:
 // one of the two clocks is wrong, and the user should hear which one won.
@@ -103,8 +99,7 @@ void readGroup(Store& store, Session& g) {
   for (const auto& [kind, list] : g.Files) paths.insert(paths.end(), list.begin(), list.end());
   std::sort(paths.begin(), paths.end());
   for (const std::string& p : paths) {
-    const int64_t size = lookup(store.sizes, p);
-    const int64_t mtime = lookup(store.mtimes, p);
+    const auto [size, mtime] = store.fileFacts(p);
     WallTime start, end;
     std::optional<hdrEntry> hit;
     if (store.cache) hit = store.cache->header(p, size, mtime);
@@ -251,6 +246,10 @@ void scanDatalog(Store& store, const std::string& path,
   std::map<std::string, std::vector<std::string>> events;  // folder -> event files
   size_t signalFiles = 0, eventFiles = 0;
   const auto listings = listFolders(view, path, *entries);
+  size_t listed = 0;
+  for (const auto& files : listings) listed += files.ok() ? files->size() : 0;
+  store.files.reserve(store.files.size() + listed);
+  byStem.reserve(listed / 2);
   for (size_t k = 0; k < entries->size(); k++) {
     const FileInfo& e = (*entries)[k];
     if (!e.IsDir) continue;
@@ -262,8 +261,7 @@ void scanDatalog(Store& store, const std::string& path,
       auto name = matchDatalogName(fi.Name);
       if (!name) continue;
       std::string p = joinSourcePath(dir, fi.Name);
-      store.sizes[p] = fi.Size;
-      store.mtimes[p] = fi.ModTime;
+      store.files.insert_or_assign(p, FileFacts{fi.Size, fi.ModTime});
       if (isSignalKind(name->kind)) {
         auto it = byStem.find(name->stem);
         if (it == byStem.end()) {

@@ -23,7 +23,7 @@ struct DatalogName {
 std::optional<DatalogName> matchDatalogName(std::string_view name);
 
 // Indexes the DATALOG folder at `path` inside the store's view into
-// store.days, store.sizes and store.mtimes:
+// store.days and store.files:
 //  - files of kind BRP, PLD, SA2 and SAD are grouped by stem (a stem whose
 //    digits are no valid date and time is passed over); CSL and EVE files
 //    are event files of their folder; other kinds only get size and time;

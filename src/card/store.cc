@@ -12,6 +12,11 @@ std::vector<std::string> Store::warnings() const {
   return Warnings;
 }
 
+FileFacts Store::fileFacts(const std::string& path) const {
+  auto it = files.find(path);
+  return it == files.end() ? FileFacts{} : it->second;
+}
+
 const StrValues* Store::strDay(const std::string& date) const {
   if (!strDays) return nullptr;
   auto it = strDays->find(date);

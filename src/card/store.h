@@ -30,6 +30,14 @@ class storeCache;   // the per-device cache (cache.h)
 // keys "_firstOn" and "_lastOff" (wall-clock Unix seconds, 0 for none).
 using StrValues = ValueTable;
 
+// What a folder listing says of a file.
+struct FileFacts {
+  int64_t size = 0;   // bytes
+  int64_t mtime = 0;  // modification time, ns since 1970 UTC
+
+  bool operator==(const FileFacts&) const = default;
+};
+
 struct Store {
   // Held while concurrent tasks append to Warnings and while summ is listed.
   mutable std::mutex mu;
@@ -49,11 +57,10 @@ struct Store {
   std::optional<std::map<std::string, std::string>> strUnits;
   // Problems met while loading, in the order met.
   std::vector<std::string> Warnings;
-  // Size in bytes and modification time (ns since 1970 UTC) of every DATALOG
-  // file whose name fits the DATALOG name rule.
-  // Looked up by path for every file of every day: hashed, not ordered.
-  std::unordered_map<std::string, int64_t> sizes;
-  std::unordered_map<std::string, int64_t> mtimes;
+  // Size and modification time of every DATALOG file whose name fits the
+  // DATALOG name rule, by path. Looked up for every file of every day:
+  // hashed, not ordered, and both facts in one entry.
+  std::unordered_map<std::string, FileFacts> files;
   // The per-device cache; none when the device has no serial number.
   std::shared_ptr<storeCache> cache;
 
@@ -61,6 +68,8 @@ struct Store {
   void addWarning(std::string text);
   // A copy of Warnings taken under mu.
   std::vector<std::string> warnings() const;
+  // The facts of a DATALOG file, zero for a path the listing did not have.
+  FileFacts fileFacts(const std::string& path) const;
   // The STR.edf values of a date, or nullptr (also when STR.edf was not read).
   const StrValues* strDay(const std::string& date) const;
 };

@@ -211,9 +211,12 @@ SysError listFolder(const std::string& path, std::vector<FolderEntry>& out,
   }
   errno = 0;
   while (struct dirent* de = ::readdir(d)) {
-    std::string name = de->d_name;
-    if (name == "." || name == "..") continue;
-    if (keep && de->d_type == DT_REG && !keep(name)) continue;
+    const std::string_view seen = de->d_name;
+    if (seen == "." || seen == "..") continue;
+    // Names the filter refuses are not even copied: a day's folder holds as
+    // many checksum files as data files.
+    if (keep && de->d_type == DT_REG && !keep(seen)) continue;
+    std::string name(seen);
     struct stat own;
     if (::fstatat(dfd, de->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
     const bool link = S_ISLNK(own.st_mode);

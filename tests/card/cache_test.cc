@@ -414,8 +414,7 @@ TEST(DaySig, Text) {
   const std::string b = "DATALOG/20240301/20240301_220000_BRP.edf";
   const std::string c = "DATALOG/20240302/20240302_010000_PLD.edf";
   const std::string e = "DATALOG/20240301/20240301_220000_EVE.edf";
-  s.sizes = {{a, 100}, {b, 2000}, {e, 7}};
-  s.mtimes = {{a, 1709330400000000001}, {b, 5}, {e, 6}};  // c has neither
+  s.files = {{a, {100, 1709330400000000001}}, {b, {2000, 5}}, {e, {7, 6}}};  // c has none
   dayFiles f;
   f.date = "2024-03-01";
   Session s1;

@@ -180,8 +180,7 @@ void checkCard(const WantCard& w, const Store& s, const std::string& root) {
   std::vector<std::string> eve;
   for (const auto& e : w.eve) eve.push_back(pre + e);
   EXPECT_EQ(d.eve, eve);
-  EXPECT_EQ(s.sizes.size(), w.namedFiles);
-  EXPECT_EQ(s.mtimes.size(), w.namedFiles);
+  EXPECT_EQ(s.files.size(), w.namedFiles);
 }
 
 TEST(RealCards, OpenAsFolders) {

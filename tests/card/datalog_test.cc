@@ -83,7 +83,7 @@ TEST(ScanDatalog, GroupsMergeIntoSessionsOfTheirDay) {
 
   // Sizes and times of every file that fits the name rule, as listed.
   std::vector<std::string> named;
-  for (const auto& [p, size] : s.store->sizes) named.push_back(p);
+  for (const auto& [p, facts] : s.store->files) named.push_back(p);
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{
                        D1 + "20240301_221459_CSL.edf", D1 + "20240301_221459_EVE.edf",
@@ -93,8 +93,8 @@ TEST(ScanDatalog, GroupsMergeIntoSessionsOfTheirDay) {
   for (const auto& p : named) {
     struct stat st;
     ASSERT_EQ(::stat((s.dir->path() + "/" + p).c_str(), &st), 0);
-    EXPECT_EQ(s.store->sizes.at(p), st.st_size) << p;
-    EXPECT_EQ(s.store->mtimes.at(p),
+    EXPECT_EQ(s.store->files.at(p).size, st.st_size) << p;
+    EXPECT_EQ(s.store->files.at(p).mtime,
               static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec)
         << p;
   }
@@ -190,7 +190,7 @@ TEST(ScanDatalog, StemsThatAreNoTime) {
   ASSERT_EQ(s.store->days.size(), 1u);
   ASSERT_EQ(s.store->days.at("2024-02-29").sessions.size(), 1u);
   EXPECT_EQ(s.store->days.at("2024-02-29").sessions[0].ID, "20240229_221500");
-  EXPECT_EQ(s.store->sizes.size(), 7u);
+  EXPECT_EQ(s.store->files.size(), 7u);
 }
 
 // The headers' clock sets a session's times and its therapy day; a name

@@ -116,7 +116,7 @@ TEST(OpenStore, LinksInsideTheCardAreNotRead) {
   EXPECT_EQ(days, std::vector<std::string>{"2024-03-01"});
   EXPECT_FALSE(st.strDays.has_value());
   EXPECT_EQ(st.Device.Serial, "");
-  EXPECT_EQ(st.sizes.size(), 1u);
+  EXPECT_EQ(st.files.size(), 1u);
   EXPECT_EQ(st.Warnings, std::vector<std::string>{
                              "links inside the card not followed: 4 (the first: "
                              "DATALOG/20240301/20240302_220000_BRP.edf)"});
