@@ -58,16 +58,19 @@ std::vector<std::string> defaultBrowserCommand();
 
 // Hands memory the program has freed back to the system. The allocator
 // keeps freed blocks for reuse, so after one large answer (a night's curves
-// are tens of megabytes) the process would otherwise stay that large.
+// are tens of megabytes) or a card's opening the process would otherwise
+// stay that large. From the first call on, the allocator also gives back
+// by itself what it holds free beyond a few megabytes.
 void returnFreeMemory();
 
 // Called once at start, before any thread: large blocks (a night's samples,
 // a file read whole) are to go back to the system when they are freed. By
 // default the C library raises its threshold for that after the first such
 // block, and keeps the next ones in its pools, tens of megabytes per
-// thread, which returnFreeMemory cannot reach. The threads share a few
-// pools instead of one each, so that what one request freed serves the
-// next on any thread.
+// thread, which returnFreeMemory cannot reach. The threads share one pool,
+// so that what one request freed serves the next on any thread. Until the
+// first returnFreeMemory, the heap's first tens of megabytes are kept for
+// the first card's opening, in large pages where the system has them.
 void configureAllocator();
 
 // Asks the system to back the n bytes at p with memory now, in one call,

@@ -24,33 +24,67 @@ extern char** environ;
 
 namespace plm::platform {
 
+namespace {
+
+// What the allocator may keep free at the top of its heap once the program
+// runs: more is given back to the system by itself.
+constexpr size_t kTrimThreshold = size_t{8} << 20;
+// The heap's first stretch, set up for large pages before anything is
+// allocated (see primeHeap).
+constexpr size_t kPrimedHeap = size_t{64} << 20;
+
+// Reserves the heap's first kPrimedHeap bytes and asks for large pages on
+// them. Opening a card of years allocates tens of megabytes in small
+// blocks, and each fresh 4 KiB page faulted in on its own: some 5,000
+// faults, at about 10 us each in a virtual machine, a third of a warm
+// open. In large pages the same memory takes a few dozen faults. Nothing
+// is touched here, so nothing becomes resident before it is used; where
+// the system has large pages off the hint does nothing.
+void primeHeap() {
+  // The block must come from the heap, not a mapping of its own, and stay
+  // there when freed: both thresholds are raised around it.
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kPrimedHeap));
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kPrimedHeap));
+  void* p = ::malloc(kPrimedHeap);
+  if (p != nullptr) {
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t a = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t e = (begin + kPrimedHeap) & ~(kLarge - 1);
+    if (e > a) (void)::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+    ::free(p);  // the top of the heap again, kept by the raised threshold
+  }
+}
+
+}  // namespace
+
 void returnFreeMemory() {
 #ifdef __GLIBC__
   ::malloc_trim(0);
+  // From the first hand-back on (after the first card's opening), the
+  // allocator keeps no more than this much free memory by itself.
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimThreshold));
 #endif
 }
 
-namespace {
-constexpr int kMallocArenas = 2;
-}  // namespace
-
 void configureAllocator() {
 #ifdef __GLIBC__
+  primeHeap();
   // Blocks from 1 MiB up are mapped on their own and unmapped when freed.
   // Setting this ends the library's own adjustment of the trim threshold as
   // well, which would then stay at 128 KiB and give memory back so eagerly
   // that a card's opening, where eight threads allocate and free all the
-  // time, took twice as long; at 8 MiB the opening is as fast as before.
+  // time, took twice as long. The trim threshold stays raised until the
+  // first returnFreeMemory, so that the primed heap serves the opening.
   ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
   // The library gives each thread that allocates while another holds the
   // lock an arena of its own, up to eight per core, and an arena keeps what
   // its thread freed: with 64 request workers the process grew by several
-  // megabytes with every night shown. With two arenas it stays at its size
-  // at rest after a dozen nights; answers were measured no slower even with
-  // one, since each thread's small blocks come from its own cache without
-  // taking an arena's lock.
-  ::mallopt(M_ARENA_MAX, kMallocArenas);
+  // megabytes with every night shown. With one arena it stays at its size
+  // at rest after a dozen nights, every thread allocates from the primed
+  // heap, and answers were measured no slower: each thread's small blocks
+  // come from its own cache without taking the arena's lock.
+  ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

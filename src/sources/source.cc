@@ -50,6 +50,10 @@ class OpenScope {
     stop_.signal();
     watch_.join();
     progEnd();
+    // An opening frees most of what it allocated (listings, the cache file,
+    // a night's samples per task), and a replaced card's data goes with
+    // it: back to the system now, not at the first answer.
+    platform::returnFreeMemory();
   }
 
  private:
