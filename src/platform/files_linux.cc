@@ -100,6 +100,23 @@ File File::regularOnly(File f, FileKind& kind, FileStat& st, SysError& err) {
   return f;
 }
 
+namespace {
+
+// Whether `rel` is relative and has no ".." element: opened from its
+// folder's path, it then stays below the folder.
+bool plainBelow(std::string_view rel) {
+  if (rel.empty() || rel.front() == '/') return false;
+  for (size_t start = 0; start <= rel.size();) {
+    size_t slash = rel.find('/', start);
+    if (slash == std::string_view::npos) slash = rel.size();
+    if (rel.substr(start, slash - start) == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 File File::openRegularBelow(const std::string& base, const std::string& rel, FileKind& kind,
                             FileStat& st, bool& link, SysError& err) {
   link = false;
@@ -110,6 +127,29 @@ File File::openRegularBelow(const std::string& base, const std::string& rel, Fil
   // A kernel before 5.6, or a sandbox that filters the call, answers that
   // it has none: from then on the elements are looked at first.
   static std::atomic<bool> noOpenat2{false};
+  // A folder reached without any link, the usual case, needs no handle of
+  // its own: the whole path is opened with links refused, in one call
+  // instead of three. A link on the path answers ELOOP, and the way below
+  // then tells whether it lies inside the folder or leads to it; a thread
+  // remembers the last folder found to be reached through one.
+  thread_local std::string linkedBase;
+  bool looped = false;
+  if (!noOpenat2.load(std::memory_order_relaxed) && base != linkedBase && plainBelow(rel)) {
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd;
+    do {
+      fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return regularOnly(File(static_cast<int>(fd), path), kind, st, err);
+    const int e = errno;
+    if (e != ELOOP && e != ENOSYS && e != EPERM) {
+      err = errnoError(e);
+      return File();
+    }
+    looped = e == ELOOP;
+  }
   if (!noOpenat2.load(std::memory_order_relaxed)) {
     // The folder itself may be reached through a link; only what lies
     // below it must not be one.
@@ -127,6 +167,7 @@ File File::openRegularBelow(const std::string& base, const std::string& rel, Fil
     } while (fd < 0 && errno == EINTR);
     const int e = errno;
     ::close(dfd);
+    if (looped && (fd >= 0 || e != ELOOP)) linkedBase = base;  // the link leads to the folder
     if (fd >= 0) return regularOnly(File(static_cast<int>(fd), path), kind, st, err);
     if (e == ELOOP) {
       link = true;

@@ -155,7 +155,8 @@ TEST(FolderFS, WalkControlAndLoops) {
 
 // Links inside the view lead out of it (another card's night, /etc/passwd):
 // listings leave them out and remember them, and no path through one opens,
-// whatever it names. The view's own folder may be reached through a link.
+// whatever it names. The view's own folder may be reached through a link;
+// one reached without any is opened another way, and both ways take turns.
 TEST(FolderFS, LinksAreNeitherListedNorFollowed) {
   TempDir d;
   writeFile(d / "card/dir/f", "");
@@ -166,25 +167,32 @@ TEST(FolderFS, LinksAreNeitherListedNorFollowed) {
   ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "card/dangling").c_str()), 0);
   ASSERT_EQ(::symlink((d / "outside").c_str(), (d / "card/dir/out").c_str()), 0);
   ASSERT_EQ(::symlink((d / "card").c_str(), (d / "via-link").c_str()), 0);
-  auto fs = openFolderFS(d / "via-link");
-  ASSERT_TRUE(fs.ok());
-  auto list = (*fs)->list(".");
-  ASSERT_TRUE(list.ok());
-  EXPECT_EQ(names(*list), (std::vector<std::string>{"dir/", "file"}));
-  EXPECT_EQ((*fs)->linksLeftOut(), (std::vector<std::string>{"dangling", "to-dir", "to-file"}));
-  EXPECT_EQ(names(*(*fs)->list("dir")), (std::vector<std::string>{"f"}));
-  EXPECT_EQ((*fs)->linksLeftOut(),
-            (std::vector<std::string>{"dangling", "dir/out", "to-dir", "to-file"}));
+  for (const char* root : {"via-link", "card", "via-link", "card"}) {
+    SCOPED_TRACE(root);
+    auto fs = openFolderFS(d / root);
+    ASSERT_TRUE(fs.ok());
+    auto list = (*fs)->list(".");
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"dir/", "file"}));
+    EXPECT_EQ((*fs)->linksLeftOut(), (std::vector<std::string>{"dangling", "to-dir", "to-file"}));
+    EXPECT_EQ(names(*(*fs)->list("dir")), (std::vector<std::string>{"f"}));
+    EXPECT_EQ((*fs)->linksLeftOut(),
+              (std::vector<std::string>{"dangling", "dir/out", "to-dir", "to-file"}));
 
-  for (const char* p : {"to-file", "to-dir/f", "dir/out/secret", "dangling"}) {
-    auto f = (*fs)->open(p);
-    ASSERT_FALSE(f.ok()) << p;
-    EXPECT_EQ(f.error(), std::string(p) + ": a link inside the card, not followed");
-    EXPECT_FALSE((*fs)->stat(p).ok()) << p;
+    for (const char* p : {"to-file", "to-dir/f", "dir/out/secret", "dangling"}) {
+      auto f = (*fs)->open(p);
+      ASSERT_FALSE(f.ok()) << p;
+      EXPECT_EQ(f.error(), std::string(p) + ": a link inside the card, not followed");
+      EXPECT_FALSE((*fs)->stat(p).ok()) << p;
+    }
+    EXPECT_FALSE((*fs)->list("to-dir").ok());
+    EXPECT_FALSE((*fs)->list("dir/out").ok());
+    EXPECT_EQ(*(*fs)->readFile("file"), "abc");
+    EXPECT_EQ(*(*fs)->readFile("dir/f"), "");
+    auto missing = (*fs)->open("dir/none");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "dir/none: No such file or directory");
   }
-  EXPECT_FALSE((*fs)->list("to-dir").ok());
-  EXPECT_FALSE((*fs)->list("dir/out").ok());
-  EXPECT_EQ(*(*fs)->readFile("file"), "abc");
 }
 
 TEST(FolderFS, FilteredListingKeepsFoldersAndLinks) {
