@@ -177,8 +177,12 @@ class Out {
     cacheFields(*this, r);
   }
 
+  // Little-endian, whatever the machine's order; appended at once, as a
+  // cache of years holds a few hundred thousand numbers.
   void word(uint64_t v, size_t width) {
-    for (size_t i = 0; i < width; i++) bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+    char b[8];
+    for (size_t i = 0; i < width; i++) b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    bytes.append(b, width);
   }
 
  private:

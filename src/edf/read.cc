@@ -37,19 +37,57 @@ Result<EDFFile> readWhole(SourceFile& file, const std::string& name, EDFSamples 
   return ParseEDF(name, *bytes, false, samples);
 }
 
+// How much of a file one read takes for its header: the fixed part and the
+// headers of up to 31 signals, which covers every file a device writes, in
+// one call instead of two.
+constexpr size_t kFirstRead = 8192;
+
+// Reads up to n bytes: the count before the end of the file, or the error
+// with the count before it.
+struct Partial {
+  size_t got = 0;
+  Status status = okStatus();
+};
+Partial readUpTo(SourceFile& file, char* buf, size_t n) {
+  Partial p;
+  while (p.got < n) {
+    auto r = file.read(buf + p.got, n - p.got);
+    if (!r.ok()) {
+      p.status = r.err();
+      break;
+    }
+    if (*r == 0) break;
+    p.got += *r;
+  }
+  return p;
+}
+
 Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
-  std::string header(256, '\0');
-  if (Status s = readFull(file, header.data(), 256); !s.ok()) {
-    return wrapFileErr(name, "short header", s.err());
+  std::string header(kFirstRead, '\0');
+  const Partial first = readUpTo(file, header.data(), kFirstRead);
+  if (first.got < 256) {
+    if (!first.status.ok()) return wrapFileErr(name, "short header", first.status.err());
+    return wrapFileErr(name, "short header", Err(first.got == 0 ? "EOF" : "unexpected EOF"));
   }
   long long ns;
   if (!parseInteger(field(std::string_view(header).substr(252, 4)), &ns)) ns = 0;
   if (ns < 1 || ns > 512) return Err(gofmt("%s: bad signal count %d", name, ns));
   const size_t headerLen = static_cast<size_t>(256 + 256 * ns);
-  header.resize(headerLen);
-  if (Status s = readFull(file, header.data() + 256, headerLen - 256); !s.ok()) {
-    return wrapFileErr(name, "short signal header", s.err());
+  // What came beyond the header is not needed, nor is an error met there.
+  if (first.got < headerLen) {
+    if (!first.status.ok()) return wrapFileErr(name, "short signal header", first.status.err());
+    if (first.got < kFirstRead) {
+      return wrapFileErr(name, "short signal header",
+                         Err(first.got == 256 ? "EOF" : "unexpected EOF"));
+    }
+    header.resize(headerLen);
+    const Partial rest = readUpTo(file, header.data() + first.got, headerLen - first.got);
+    if (!rest.status.ok()) return wrapFileErr(name, "short signal header", rest.status.err());
+    if (first.got + rest.got < headerLen) {
+      return wrapFileErr(name, "short signal header", Err("unexpected EOF"));
+    }
   }
+  header.resize(headerLen);
   auto f = ParseEDF(name, header, true);
   if (!f.ok()) return f;
 

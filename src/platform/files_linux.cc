@@ -95,12 +95,21 @@ File File::regularOnly(File f, FileKind& kind, FileStat& st, SysError& err) {
   }
   kind = st.kind;
   if (kind != FileKind::Regular) return File();
-  // Only O_NONBLOCK of the flags F_SETFL changes was set by the open.
-  ::fcntl(f.fd_, F_SETFL, 0);
+  // O_NONBLOCK stays: a regular file's reads do not heed it on the file
+  // systems a card comes on, and a call per file to clear it cost a card's
+  // opening some 17,000 calls. Should a read answer EAGAIN all the same,
+  // read() clears it then.
   return f;
 }
 
 namespace {
+
+// Clears O_NONBLOCK; false when it was not set or cannot be cleared.
+bool clearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0) return false;
+  return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 
 // Whether `rel` is relative and has no ".." element: opened from its
 // folder's path, it then stays below the folder.
@@ -193,8 +202,12 @@ size_t File::read(char* buf, size_t n, SysError& err) {
   while (true) {
     ssize_t r = ::read(fd_, buf, n);
     if (r >= 0) return static_cast<size_t>(r);
-    if (errno == EINTR) continue;
-    err = errnoError(errno);
+    const int e = errno;
+    if (e == EINTR) continue;
+    // Opened without blocking (see regularOnly), on a file system that
+    // heeds it: wait for the bytes from now on.
+    if ((e == EAGAIN || e == EWOULDBLOCK) && clearNonBlocking(fd_)) continue;
+    err = errnoError(e);
     return 0;
   }
 }

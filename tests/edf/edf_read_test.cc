@@ -66,6 +66,32 @@ TEST(ReadEDF, WholeReadDecodes) {
   EXPECT_EQ(r->Signals[0].Data, std::vector<float>(6, 10));
 }
 
+// A header longer than the first read (40 signals, 10,496 bytes) is read
+// on to its end; cut short there, it says so as a shorter one does.
+TEST(ReadEDF, HeaderBeyondTheFirstRead) {
+  WFile w = oneSignal("3", 3);
+  for (int k = 1; k < 40; k++) {
+    WSignal s = w.signals[0];
+    s.label = "S" + std::to_string(k);
+    w.signals.push_back(s);
+  }
+  const std::string bytes = writeEDF(w);
+  MemFS fs;
+  fs.add("f.edf", bytes);
+  auto r = ReadEDF(fs, "f.edf", true);
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->Signals.size(), 40u);
+  EXPECT_EQ(r->Signals[39].Label, "S39");
+  EXPECT_EQ(r->NumRecords, 3);
+  for (size_t cut : {size_t{8192}, size_t{9000}}) {
+    MemFS short_;
+    short_.add("f.edf", bytes.substr(0, cut));
+    auto c = ReadEDF(short_, "f.edf", true);
+    ASSERT_FALSE(c.ok()) << cut;
+    EXPECT_EQ(c.error(), "f.edf: short signal header: unexpected EOF") << cut;
+  }
+}
+
 TEST(ReadEDF, Errors) {
   std::string good = writeEDF(oneSignal("1", 1));  // 512 header bytes
   WFile many = oneSignal("1", 1);
