@@ -113,6 +113,18 @@ uint64_t digest(std::string_view b) {
 template <typename T>
 concept Number = std::is_arithmetic_v<T>;
 
+// A table of keys to values, kept in key order: std::map or ValueTable.
+template <typename T>
+concept Table = requires(T t, typename T::key_type k, typename T::mapped_type v) {
+  t.emplace(std::move(k), std::move(v));
+  t.clear();
+};
+
+// A record of the cache (a summary, a statistic, a header ...): it lists
+// its fields in cacheFields.
+template <typename T>
+concept Record = std::is_class_v<T> && !Table<T>;
+
 class Out {
  public:
   std::string bytes;
@@ -139,16 +151,10 @@ class Out {
     count(v.size());
     for (const T& x : v) (*this)(x);
   }
-  template <typename K, typename V>
-  void operator()(const std::map<K, V>& m) {
-    count(m.size());
-    for (const auto& [k, v] : m) {
-      (*this)(k);
-      (*this)(v);
-    }
-  }
-  // Written as a std::map of the same rows would be.
-  void operator()(const ValueTable& t) {
+  // Both kinds of table are written alike: the same rows read back into
+  // either.
+  template <Table T>
+  void operator()(const T& t) {
     count(t.size());
     for (const auto& [k, v] : t) {
       (*this)(k);
@@ -171,8 +177,7 @@ class Out {
     (*this)(p.second);
   }
   // A record: its fields.
-  template <typename T>
-    requires std::is_class_v<T>
+  template <Record T>
   void operator()(const T& r) {
     cacheFields(*this, r);
   }
@@ -232,30 +237,25 @@ class In {
   }
   // Keys come sorted from the writer, so each lands at the end at once; a
   // repeated key keeps its first value, as a table can hold only one.
-  template <typename K, typename V>
-  void operator()(std::map<K, V>& m) {
-    size_t n = 0;
-    if (!count(n)) return;
-    m.clear();
-    for (size_t i = 0; i < n && ok_; i++) {
-      K k{};
-      (*this)(k);
-      V v{};
-      (*this)(v);
-      if (ok_) m.emplace_hint(m.end(), std::move(k), std::move(v));
-    }
-  }
-  void operator()(ValueTable& t) {
+  template <Table T>
+  void operator()(T& t) {
     size_t n = 0;
     if (!count(n)) return;
     t.clear();
-    t.reserve(std::min(n, rest_.size() / 12));  // a row is 12 bytes at least
+    // A row takes a key's length and a value, 5 bytes at least: a damaged
+    // count sets no more aside than the bytes left can fill.
+    if constexpr (requires { t.reserve(n); }) t.reserve(std::min(n, rest_.size() / 5));
     for (size_t i = 0; i < n && ok_; i++) {
-      std::string k;
+      typename T::key_type k{};
       (*this)(k);
-      double v = 0;
+      typename T::mapped_type v{};
       (*this)(v);
-      if (ok_) t.emplace(std::move(k), v);
+      if (!ok_) break;
+      if constexpr (requires { t.emplace_hint(t.end(), std::move(k), std::move(v)); }) {
+        t.emplace_hint(t.end(), std::move(k), std::move(v));
+      } else {
+        t.emplace(std::move(k), std::move(v));
+      }
     }
   }
   template <typename T>
@@ -283,8 +283,7 @@ class In {
     (*this)(p.first);
     (*this)(p.second);
   }
-  template <typename T>
-    requires std::is_class_v<T>
+  template <Record T>
   void operator()(T& r) {
     cacheFields(*this, r);
   }
@@ -334,11 +333,8 @@ class FiniteCheck {
   void operator()(const std::vector<T>& v) {
     for (const T& x : v) (*this)(x);
   }
-  template <typename K, typename V>
-  void operator()(const std::map<K, V>& m) {
-    for (const auto& [k, v] : m) (*this)(v);
-  }
-  void operator()(const ValueTable& t) {
+  template <Table T>
+  void operator()(const T& t) {
     for (const auto& [k, v] : t) (*this)(v);
   }
   template <typename T>
@@ -350,8 +346,7 @@ class FiniteCheck {
     (*this)(p.first);
     (*this)(p.second);
   }
-  template <typename T>
-    requires std::is_class_v<T>
+  template <Record T>
   void operator()(const T& r) {
     cacheFields(*this, r);
   }

@@ -22,6 +22,8 @@ class JsonWriter;
 
 class ValueTable {
  public:
+  using key_type = std::string;
+  using mapped_type = double;
   using value_type = std::pair<std::string, double>;
   using const_iterator = std::vector<value_type>::const_iterator;
   using iterator = const_iterator;  // names are keys: no row is changed through one
