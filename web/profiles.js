@@ -28,6 +28,7 @@
       info: 'Jedes Profil hat eigene Daten, Kartensicherungen, Notizen und Lesezeichen. Eine Karte wird ihrem Profil über die Seriennummer des Geräts zugeordnet. Alles bleibt auf diesem Computer.',
       switched: 'Profil gewechselt: {n}',
       created: 'Profil angelegt',
+      birth_bad: 'Bitte das Geburtsdatum als Jahr-Monat-Tag eingeben, z. B. 1970-04-23.',
     },
     en: {
       nav: 'Profiles',
@@ -48,6 +49,7 @@
       info: 'Each profile has its own data, card backups, notes and bookmarks. A card is assigned to its profile by the device serial number. Everything stays on this computer.',
       switched: 'Profile switched: {n}',
       created: 'Profile created',
+      birth_bad: 'Please enter the date of birth as year-month-day, e.g. 1970-04-23.',
     },
     fa: {
       nav: 'نمایه‌ها',
@@ -68,6 +70,7 @@
       info: 'هر نمایه داده‌ها، نسخه‌های پشتیبان کارت، یادداشت‌ها و نشانک‌های خودش را دارد. هر کارت از روی شمارهٔ سریال دستگاه به نمایهٔ خودش اختصاص می‌یابد. همه‌چیز روی همین رایانه می‌ماند.',
       switched: 'نمایه عوض شد: {n}',
       created: 'نمایه ساخته شد',
+      birth_bad: 'لطفاً تاریخ تولد را به شکل سال-ماه-روز وارد کنید، مثلاً 1970-04-23.',
     },
   };
 
@@ -200,7 +203,7 @@
       `<label class="pfield"><span>${esc(pt('name'))}</span>` +
       `<input type="text" name="name" maxlength="100" dir="auto" autocomplete="off" value="${esc(v.name || '')}"></label>` +
       `<label class="pfield"><span>${esc(pt('birth'))}</span>` +
-      `<input type="date" name="birth" dir="ltr" min="1900-01-01" max="2099-12-31" value="${esc(v.birth || '')}"></label>` +
+      `${DATEF.html({ name: 'birth', value: v.birth || '', min: '1900-01-01', max: '2099-12-31', optional: true })}</label>` +
       `<label class="pfield pwide"><span>${esc(pt('notes'))}</span>` +
       `<textarea name="notes" rows="3" maxlength="4000" dir="auto">${esc(v.notes || '')}</textarea></label>` +
       `</div><div class="pbtns">` +
@@ -267,6 +270,7 @@
     if (form) {
       const nameField = form.elements.name;
       nameField.focus();
+      DATEF.bind(form, life);
       form.querySelector('[data-act="cancel"]').addEventListener('click', () => go('#/profiles'), opts);
       form.addEventListener('submit', async (ev) => {
         ev.preventDefault();
@@ -275,6 +279,13 @@
         if (!name) {
           nameField.value = '';
           nameField.focus();
+          return;
+        }
+        const birthField = form.elements.birth;
+        birthField.value = birthField.value.trim();
+        if (birthField.value && !DATEF.valid(birthField.value)) {
+          toast(pt('birth_bad'));
+          birthField.focus();
           return;
         }
         lock(true);

@@ -19,7 +19,7 @@
     const from = r ? r.from : (p && p.from) || first;
     const to = r ? r.to : (p && p.to) || last;
     const input = (name, value) => `<label class="rangef"><span>${esc(t(name === 'from' ? 'range_from' : 'range_to'))}</span>` +
-      `<input type="date" name="${name}" value="${esc(value)}" dir="ltr" required></label>`;
+      `${DATEF.html({ name, value })}</label>`;
     // The browser's own check of the fields is off: a date outside the
     // data is taken and clamped (with a notice), not refused.
     return `<form class="rangeform noprint" data-slot="${esc(slot || '')}" novalidate>` +
@@ -46,6 +46,7 @@
   // default into the address of the view shown.
   function bind(root, onRange, life) {
     root.querySelectorAll('form.rangeform').forEach((form) => {
+      DATEF.bind(form, life);
       form.querySelector('[data-xpl="range"]').addEventListener('click', (e) => {
         try { Explain.kpi('range', e.clientX, e.clientY); } catch (err) { /* no explanation to show */ }
       }, life ? { signal: life.signal } : undefined);

@@ -321,6 +321,35 @@ describe('therapy periods, ranges and comparison', () => {
     }, { lang: 'en' });
   });
 
+  test('date fields read as the views write dates, in every language, and the calendar fills them', async () => {
+    const first = days[0].date;
+    for (const lang of ['de', 'en', 'fa']) {
+      await withPage(browser, async (page) => {
+        await openShell(page, app.url, { ack: true, hash: '#/help' });
+        await show(page, '#/stats', '.rangeform');
+        const field = await page.evaluate(() => {
+          const text = document.querySelector('.rangeform input[name="from"]');
+          const btn = text.closest('.datef').querySelector('.datef-btn');
+          return { type: text.type, value: text.value, whole: text.scrollWidth <= text.clientWidth, label: btn.getAttribute('aria-label') };
+        });
+        assert.equal(field.type, 'text', lang);
+        assert.match(field.value, /^\d{4}-\d{2}-\d{2}$/, `${lang}: ${field.value}`);
+        assert.ok(field.whole, `${lang}: the whole date shows`);
+        assert.ok(field.label && !/date_pick/.test(field.label), `${lang}: the button is named`);
+        // A day picked on the calendar lands in the text and is sent as typed.
+        await page.evaluate((d) => {
+          const pick = document.querySelector('.rangeform input[name="to"]').closest('.datef').querySelector('.datef-pick');
+          pick.value = d;
+          pick.dispatchEvent(new Event('change', { bubbles: true }));
+        }, addDays(first, 6));
+        assert.equal(await page.inputValue('.rangeform input[name="to"]'), addDays(first, 6), lang);
+        await page.fill('.rangeform input[name="from"]', addDays(first, 1));
+        await page.click('.rangeform button[type="submit"]');
+        await page.waitForFunction((h) => decodeURIComponent(location.hash) === h, `#/stats/${addDays(first, 1)}..${addDays(first, 6)}`);
+      }, { lang });
+    }
+  });
+
   test('ranges as written, differences as shown, and a change taken back the next day', async () => {
     await withPage(browser, async (page) => {
       await openShell(page, app.url, { ack: true, hash: '#/help' });

@@ -90,7 +90,7 @@ describe('profiles view and guided tour', () => {
     // "Name" is the German one), the name put in where asked for, the key
     // itself for an unknown one.
     const KEYS = ['nav', 'title', 'active', 'select', 'edit', 'del', 'add', 'name', 'birth', 'notes', 'save',
-      'cancel', 'devices', 'none', 'del_q', 'info', 'switched', 'created'];
+      'cancel', 'devices', 'none', 'del_q', 'info', 'switched', 'created', 'birth_bad'];
     const texts = await page.evaluate((keys) => {
       const out = {};
       for (const l of ['de', 'en', 'fa']) {
@@ -178,6 +178,14 @@ describe('profiles view and guided tour', () => {
       return [e.name.value, e.birth.value, e.notes.value];
     }), ['Anna Beispiel', '1961-04-23', 'Maske: Größe M\nseit 2019']);
     await page.screenshot({ path: outFile('profiles-edit-de.png') });
+    // A date of birth that is no day of the calendar is said so before it
+    // is sent; the form stays as typed.
+    await page.fill('#pform [name=birth]', '1961-02-30');
+    await page.press('#pform [name=name]', 'Enter');
+    await waitFor(page, () => document.querySelector('#toast.show'));
+    assert.match(await page.locator('#toast').innerText(), /Geburtsdatum.*1970-04-23/);
+    assert.equal(await page.inputValue('#pform [name=birth]'), '1961-02-30');
+    assert.equal(profilesFile().profiles[1].birth, '1961-04-23');
     await page.fill('#pform [name=name]', 'Anna B.');
     await page.fill('#pform [name=birth]', '');
     await page.fill('#pform [name=notes]', '');
