@@ -818,14 +818,40 @@
       last = py;
       count = 1;
       if (!levels) continue;
-      // The column's end: gallop, then halve (px never falls as i grows).
+      // The column's end (px never falls as i grows): a guess from the
+      // spacing of the samples at its start, which is right but for a
+      // step or two unless the column holds a gap; from there a gallop to
+      // a point inside (a) and one past it (b), then halving. Searching
+      // from the column's start took some twenty steps a column.
       let a = i;
-      let b = i + 1;
-      for (let step = 1; b <= idx1 && pxOf(b) === px; step *= 2) {
-        a = b;
-        b = i + step * 2;
+      let b = idx1 + 1;
+      const dt = i < idx1 ? xs[i + 1] - xs[i] : 0;
+      let g = dt > 0 ? i + Math.floor((xmin + (px + 0.5 - left) / kx - xs[i]) / dt) : i;
+      if (!(g > i)) g = i;
+      if (g > idx1) g = idx1;
+      if (pxOf(g) === px) {
+        a = g;
+        for (let step = 1; ; step *= 2) {
+          const p = a + step;
+          if (p > idx1) break;
+          if (pxOf(p) !== px) {
+            b = p;
+            break;
+          }
+          a = p;
+        }
+      } else {
+        b = g;
+        for (let step = 1; ; step *= 2) {
+          const p = b - step;
+          if (p <= i) break;
+          if (pxOf(p) === px) {
+            a = p;
+            break;
+          }
+          b = p;
+        }
       }
-      if (b > idx1 + 1) b = idx1 + 1;
       while (b - a > 1) {
         const m = (a + b) >> 1;
         if (pxOf(m) === px) a = m;
