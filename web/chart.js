@@ -712,11 +712,11 @@
   // as one line doubling back over the column: the same line to the eye
   // (the pieces meet inside the column's stroke; only the shading of
   // single edge pixels differs). A line between two such columns is left
-  // out where the two strokes already cover it, which at a whole night is
-  // most of them. The browser fills every edge of such a stroke on every
-  // scanline it crosses when it paints the frame, and for the 1.4 px lines
-  // that was most of a zoom step; this way a dense column costs it two
-  // edges instead of a dozen. A chart out of view (see offscreenPlugin)
+  // out where the two strokes already cover it. The browser fills every
+  // edge of such a stroke on every scanline it crosses when it paints the
+  // frame, and for the 1.4 px lines that was most of a zoom step: the line
+  // doubling back crossed a column's rows up to three times, its own
+  // stroke crosses them once. A chart out of view (see offscreenPlugin)
   // draws no curve until it comes back.
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
