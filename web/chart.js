@@ -690,6 +690,9 @@
 
   // Samples a column must hold before it is summed up from the blocks.
   const DENSE = 32;
+  // Samples of a column that the line still passes through one by one;
+  // in a column of only a few, each turn of the line shows as a join.
+  const FEW = 3;
 
   // The line of a long curve, as a series' `paths`: one pass over the
   // visible points with plain arithmetic, each pixel column drawn as its
@@ -701,8 +704,20 @@
   // columns hold many samples (a whole night of flow), a column without a
   // gap takes its lowest and highest value from the series' blocks, so the
   // work follows the plot's width rather than the number of samples, and
-  // the line is the same. A chart out of view (see offscreenPlugin) draws
-  // no curve until it comes back.
+  // the line is the same.
+  //
+  // In a line wider than a pixel, a column of more than a few samples is
+  // drawn as a stroke of its own from its lowest to its highest value,
+  // with the lines into its first and out of its last value, rather than
+  // as one line doubling back over the column: the same line to the eye
+  // (the pieces meet inside the column's stroke; only the shading of
+  // single edge pixels differs). A line between two such columns is left
+  // out where the two strokes already cover it. The browser fills every
+  // edge of such a stroke on every scanline it crosses when it paints the
+  // frame, and for the 1.4 px lines that was most of a zoom step: the line
+  // doubling back crossed a column's rows up to three times, its own
+  // stroke crosses them once. A chart out of view (see offscreenPlugin)
+  // draws no curve until it comes back.
   function columnPaths(u, sidx, idx0, idx1) {
     const path = new Path2D();
     const out = { stroke: path, fill: null, clip: null, flags: 0 };
@@ -730,16 +745,53 @@
     let lo = 0;
     let hi = 0;
     let last = 0;
+    let count = 0;
     let open = false;
+    // The column before: where the line left it, its extremes, whether it
+    // was drawn as a stroke of its own, and whether the path still ends
+    // where the line left it.
+    let pCol = NaN;
+    let pLast = 0;
+    let pLo = 0;
+    let pHi = 0;
+    let pBar = false;
+    let pen = false;
+    // The line's width in device pixels. A line of one pixel or less is
+    // drawn segment by segment as it lies, without filling, which is cheap
+    // and where overlapping pieces would shade differently: it keeps one
+    // line through every column.
+    const lw = (u.series[sidx].width ?? 1) * (uPlot.pxRatio || 1);
+    const wide = lw > 1;
+    const half = lw / 2 + 0.25;
     const emit = () => {
-      if (open) path.lineTo(col, first);
-      else {
-        path.moveTo(col, first);
-        open = true;
+      const bar = wide && count > FEW && hi > lo;
+      if (open) {
+        // The line from the column before. Between two neighbouring
+        // columns drawn as strokes it adds no pixel when both its ends lie
+        // half a line width inside both columns' spans: the two strokes
+        // cover every point within half a width of it.
+        const a = Math.max(lo, pLo) + half;
+        const b = Math.min(hi, pHi) - half;
+        if (!(bar && pBar && col === pCol + 1 && first >= a && first <= b && pLast >= a && pLast <= b)) {
+          if (!pen) path.moveTo(pCol, pLast);
+          path.lineTo(col, first);
+        }
+      } else if (!bar) path.moveTo(col, first);
+      if (bar) {
+        path.moveTo(col, lo);
+        path.lineTo(col, hi);
+      } else {
+        if (lo < first) path.lineTo(col, lo);
+        if (hi > lo) path.lineTo(col, hi);
+        if (last !== hi) path.lineTo(col, last);
       }
-      if (lo < first) path.lineTo(col, lo);
-      if (hi > lo) path.lineTo(col, hi);
-      if (last !== hi) path.lineTo(col, last);
+      open = true;
+      pen = !bar;
+      pCol = col;
+      pLast = last;
+      pLo = lo;
+      pHi = hi;
+      pBar = bar;
     };
     for (let i = idx0; i <= idx1; i++) {
       const y = ys[i];
@@ -755,6 +807,7 @@
         if (py < lo) lo = py;
         else if (py > hi) hi = py;
         last = py;
+        count++;
         continue;
       }
       if (col === col) emit();
@@ -763,15 +816,42 @@
       lo = py;
       hi = py;
       last = py;
+      count = 1;
       if (!levels) continue;
-      // The column's end: gallop, then halve (px never falls as i grows).
+      // The column's end (px never falls as i grows): a guess from the
+      // spacing of the samples at its start, which is right but for a
+      // step or two unless the column holds a gap; from there a gallop to
+      // a point inside (a) and one past it (b), then halving. Searching
+      // from the column's start took some twenty steps a column.
       let a = i;
-      let b = i + 1;
-      for (let step = 1; b <= idx1 && pxOf(b) === px; step *= 2) {
-        a = b;
-        b = i + step * 2;
+      let b = idx1 + 1;
+      const dt = i < idx1 ? xs[i + 1] - xs[i] : 0;
+      let g = dt > 0 ? i + Math.floor((xmin + (px + 0.5 - left) / kx - xs[i]) / dt) : i;
+      if (!(g > i)) g = i;
+      if (g > idx1) g = idx1;
+      if (pxOf(g) === px) {
+        a = g;
+        for (let step = 1; ; step *= 2) {
+          const p = a + step;
+          if (p > idx1) break;
+          if (pxOf(p) !== px) {
+            b = p;
+            break;
+          }
+          a = p;
+        }
+      } else {
+        b = g;
+        for (let step = 1; ; step *= 2) {
+          const p = b - step;
+          if (p <= i) break;
+          if (pxOf(p) === px) {
+            a = p;
+            break;
+          }
+          b = p;
+        }
       }
-      if (b > idx1 + 1) b = idx1 + 1;
       while (b - a > 1) {
         const m = (a + b) >> 1;
         if (pxOf(m) === px) a = m;
@@ -782,6 +862,7 @@
       lo = top + (ymax - mm.hi) * ky;
       hi = top + (ymax - mm.lo) * ky;
       last = top + (ymax - f64[b - 1]) * ky;
+      count = b - i;
       i = b - 1;
     }
     if (col === col) emit();

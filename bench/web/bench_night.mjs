@@ -9,9 +9,10 @@
 //           and until the charts far below the view have drawn their
 //           curves as well (in the idle time after that frame);
 //   step  — one zoom or pan step until the next frame, with the flow chart
-//           in view (median of 50 steps at many spans), and the same at
-//           the whole night; the decoder's count before and after, which
-//           must not change.
+//           in view (median of 50 steps at many spans, and the share of
+//           them painted in the next frame), and the same at the whole
+//           night; the decoder's count before and after, which must not
+//           change.
 // With -gen a generated card of full nights is measured as well.
 // Options: -runs N (opens per round, default 3), -rounds N (default 2),
 // -before PATH, -gen.
@@ -106,13 +107,17 @@ function report(label, rs) {
   const sync = rs.flatMap((r) => r.steps.sync);
   const whole = rs.flatMap((r) => r.whole);
   const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(0.9 * (xs.length - 1))];
+  // Steps are painted in whole frames: the share that made the next one
+  // (within a tenth of the empty chart's step) tells more than a median
+  // that sits on a frame's edge.
+  const inFrame = (xs) => Math.round((100 * xs.filter((v) => v <= 1.1 * bStep).length) / xs.length);
   const o = opens[0];
   console.log(`  ${label}: ${o.charts} charts, ${o.points} points`);
   console.log(`    open   ${ms(pick('total'))} (request ${ms(pick('request'))}, decode ${ms(pick('decode'))}, ` +
     `build ${ms(pick('build'))}; median of ${opens.length}) = ${(pick('total') / bBuild).toFixed(1)}× an empty chart's build (${ms(bBuild)}); ` +
     `every chart's curves drawn: ${ms(pick('all'))}`);
   console.log(`    step   ${ms(median(steps))} median, p90 ${ms(p90(steps))} of ${steps.length} zoom/pan steps, flow chart in view; ` +
-    `${ms(median(sync))} of it the step itself; whole night shown: ${ms(median(whole))}; ` +
+    `${ms(median(sync))} of it the step itself; ${inFrame(steps)} % in the next frame; whole night shown: ${ms(median(whole))}; ` +
     `= ${(median(steps) / bStep).toFixed(1)}× an empty chart's step (${ms(bStep)})`);
   if (rs.some((r) => r.decodedAgain)) console.log('    ** curves decoded again while zooming **');
   return !rs.some((r) => r.decodedAgain);

@@ -117,6 +117,92 @@ function checkLines(all, what) {
   return dense;
 }
 
+// Every chart's line painted as columnPaths draws it and as a line through
+// every visible sample, each at its pixel column (the line the user would
+// see if every sample were drawn), with the series' width and joins, in
+// black on a transparent canvas. Per chart and series: the number of
+// columns, and those where one painting inks a row (alpha at least half)
+// more than one pixel above or below every row the other one shades at
+// all (alpha at least an eighth): the two may shade an edge pixel a little
+// differently, but neither may draw where the other leaves a hole.
+async function paintedLines(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const u of S.night.charts) {
+      const group = u.root.closest('.nchart').dataset.group;
+      if (group === 'events') continue;
+      const off = u.offscreen;
+      u.offscreen = false;
+      const xs = u.data[0];
+      const sx = u.scales.x;
+      let i0 = 0;
+      while (i0 < xs.length && xs[i0] < sx.min) i0++;
+      let i1 = xs.length - 1;
+      while (i1 > 0 && xs[i1] > sx.max) i1--;
+      const { width: cw, height: ch } = u.ctx.canvas;
+      for (let s = 1; s < u.data.length; s++) {
+        const sy = u.scales[u.series[s].scale];
+        const { left, top, width, height } = u.bbox;
+        const kx = width / (sx.max - sx.min);
+        const ky = height / (sy.max - sy.min);
+        const every = new Path2D();
+        let open = false;
+        for (let i = i0; i <= i1; i++) {
+          const y = u.data[s][i];
+          if (y === null) {
+            open = false;
+            continue;
+          }
+          const px = Math.round(left + (xs[i] - sx.min) * kx);
+          const py = top + (sy.max - y) * ky;
+          if (open) every.lineTo(px, py);
+          else every.moveTo(px, py);
+          open = true;
+        }
+        const paint = (path) => {
+          const c = document.createElement('canvas');
+          c.width = cw;
+          c.height = ch;
+          const ctx = c.getContext('2d');
+          ctx.lineWidth = u.series[s].width * uPlot.pxRatio;
+          ctx.lineJoin = 'bevel';
+          ctx.strokeStyle = '#000';
+          ctx.stroke(path);
+          const d = ctx.getImageData(0, 0, cw, ch).data;
+          // Per column the first and last row at each of the two alphas.
+          const ext = (min) => {
+            const m = new Map();
+            for (let y = 0; y < ch; y++) {
+              for (let x = 0; x < cw; x++) {
+                if (d[(y * cw + x) * 4 + 3] < min) continue;
+                const e = m.get(x);
+                if (e) e[1] = y;
+                else m.set(x, [y, y]);
+              }
+            }
+            return m;
+          };
+          return { ink: ext(128), shade: ext(32) };
+        };
+        const drawn = paint(columnPaths(u, s, i0, i1).stroke);
+        const ref = paint(every);
+        const bad = [];
+        const holes = (p, q) => {
+          for (const [x, [a, b]] of p.ink) {
+            const e = q.shade.get(x);
+            if (!e || e[0] > a + 1 || e[1] < b - 1) bad.push([x, [a, b], e || null]);
+          }
+        };
+        holes(drawn, ref);
+        holes(ref, drawn);
+        out.push({ name: `${group} series ${s}`, width: u.series[s].width, columns: ref.ink.size, bad: bad.slice(0, 5), badCount: bad.length });
+      }
+      u.offscreen = off;
+    }
+    return out;
+  });
+}
+
 describe('night curves', () => {
   let app;
   let browser;
@@ -172,6 +258,28 @@ describe('night curves', () => {
     checkLines(await lines(page), 'a third');
     await page.evaluate(() => zoomAll(S.night.full[0] - 600, S.night.full[0] + 1800));
     checkLines(await lines(page), 'the first half hour');
+  }));
+
+  test('the painted line covers the columns a line through every sample covers, whole night and zoomed', () => withPage(browser, async (page) => {
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
+    await nightReady(page, DATE);
+    // Lines of a pixel or less are anti-aliased segment by segment, so how
+    // dark a pixel gets depends on how often the line passes over it: the
+    // envelope test above holds them to the samples instead.
+    const check = (all, what) => {
+      const wide = all.filter((c) => c.width > 1);
+      assert.ok(wide.length > 3, `${what}: only ${wide.length} lines wider than a pixel`);
+      for (const c of wide) {
+        assert.ok(c.columns > 100, `${what}: ${c.name} painted ${c.columns} columns`);
+        assert.equal(c.badCount, 0, `${what}: ${c.name}: columns inked differently ${JSON.stringify(c.bad)}`);
+      }
+    };
+    check(await paintedLines(page), 'whole night');
+    await page.evaluate(() => {
+      const [a, b] = S.night.full;
+      zoomAll(a + (b - a) / 3, a + (b - a) / 2);
+    });
+    check(await paintedLines(page), 'a sixth');
   }));
 
   test('a night drawn in the buffers of the night shown before holds its own data', () => withPage(browser, async (page) => {
