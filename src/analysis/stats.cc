@@ -123,7 +123,31 @@ void finiteSorted(ForEach forEach, Counted& out) {
     const float x = std::bit_cast<float>(bits);
     if (std::isfinite(x)) out.emplace_back(x, n);
   });
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto below = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // A night's values mostly come as a few ascending runs, one per file
+  // counted in the order of its stored values: merged pairwise, they take
+  // a fraction of a sort. Many runs mean no such order, and a sort.
+  constexpr size_t kMostRuns = 64;
+  thread_local std::vector<size_t> starts;
+  starts.assign(1, 0);
+  for (size_t i = 1; i < out.size() && starts.size() <= kMostRuns; i++) {
+    if (below(out[i], out[i - 1])) starts.push_back(i);
+  }
+  if (starts.size() > kMostRuns) {
+    std::sort(out.begin(), out.end(), below);
+    return;
+  }
+  starts.push_back(out.size());
+  while (starts.size() > 2) {
+    size_t kept = 1;
+    for (size_t k = 0; k + 2 < starts.size(); k += 2) {
+      std::inplace_merge(out.begin() + starts[k], out.begin() + starts[k + 1],
+                         out.begin() + starts[k + 2], below);
+      starts[kept++] = starts[k + 2];
+    }
+    if (starts.size() % 2 == 0) starts[kept++] = starts.back();  // an odd run out
+    starts.resize(kept);
+  }
 }
 
 // The figures of finite values in ascending order with their counts. The sum, each value times its count, equals the sum sample by

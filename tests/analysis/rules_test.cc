@@ -182,6 +182,38 @@ TEST(Tally, GivesTheFiguresOfItsSamples) {
   }
 }
 
+// Counted as a night's files are: each an ascending run of distinct values
+// with their counts; one run descending (a signal with a negative gain),
+// some runs overlapping, one empty. Up to well past the number of runs that
+// are merged rather than sorted.
+TEST(Tally, RunsOfCountedValuesGiveTheFiguresOfTheirSamples) {
+  uint32_t x = 4242;
+  auto next = [&] { return x = x * 1103515245u + 12345u; };
+  for (int runs : {1, 2, 3, 5, 64, 65, 200}) {
+    Tally t;
+    std::vector<float> samples;
+    for (int r = 0; r < runs; r++) {
+      const int lo = static_cast<int>((next() >> 16) % 50), len = static_cast<int>((next() >> 16) % 40);
+      std::vector<std::pair<float, uint64_t>> run;
+      for (int k = 0; k < len; k++) {
+        run.emplace_back(static_cast<float>(lo + k) * 0.5f, 1 + (next() >> 16) % 9);
+      }
+      if (r == 1) std::reverse(run.begin(), run.end());
+      for (const auto& [v, n] : run) {
+        t.add(v, n);
+        samples.insert(samples.end(), n, v);
+      }
+    }
+    const Stat want = stats(samples), got = t.stats();
+    EXPECT_DOUBLE_EQ(got.Med, want.Med) << runs;
+    EXPECT_DOUBLE_EQ(got.P95, want.P95) << runs;
+    EXPECT_DOUBLE_EQ(got.Min, want.Min) << runs;
+    EXPECT_DOUBLE_EQ(got.Max, want.Max) << runs;
+    EXPECT_DOUBLE_EQ(got.Mean, want.Mean) << runs;
+    EXPECT_EQ(got.N, want.N) << runs;
+  }
+}
+
 TEST(CountDigital, CountsEveryValueOfTheWholeRange) {
   for (const std::vector<int16_t>& v : std::vector<std::vector<int16_t>>{
            {}, {5}, {-32768, 32767, -32768}, {3, 3, 3, 3, 3}, {0, -1, 0, 2, -1, 0, 7}}) {
