@@ -1446,8 +1446,7 @@
       `<button type="button" class="btn nnav nprev" title="${esc(t('prev'))}" aria-label="${esc(t('prev'))}"${prev ? '' : ' disabled'}>${CHEV}</button>` +
       `<div class="ntitle"><h1>${esc(fmtDateLong(d))}</h1><div class="nsub">${esc(t('loading'))}</div></div>` +
       `<button type="button" class="btn nnav nnext" title="${esc(t('next'))}" aria-label="${esc(t('next'))}"${next ? '' : ' disabled'}>${CHEV}</button>` +
-      `<div class="vtools"><input type="date" class="ndate" value="${esc(d)}" min="${esc(dates[0])}" max="${esc(dates[dates.length - 1])}"` +
-      ` aria-label="${esc(t('date'))}" title="${esc(t('date'))}">` +
+      `<div class="vtools">${DATEF.html({ name: 'night', cls: 'ndate', value: d, min: dates[0], max: dates[dates.length - 1], label: t('date') })}` +
       `<button type="button" class="btn nprint" title="${esc(t('print'))}">${PRINT}<span>${esc(t('print'))}</span></button></div></div>` +
       '<div class="nbody"></div>';
     const signal = life.signal;
@@ -1455,12 +1454,26 @@
     el.querySelector('.nprev').addEventListener('click', () => step(prev), { signal });
     el.querySelector('.nnext').addEventListener('click', () => step(next), { signal });
     el.querySelector('.nprint').addEventListener('click', () => window.print(), { signal });
-    el.querySelector('.ndate').addEventListener('change', (e) => {
-      const to = nearestDate(dates, e.target.value);
-      if (!to) return;
-      if (to === d) e.target.value = d;
+    // A whole date, typed or picked, opens its night or the nearest one, as
+    // soon as it stands in the field; what is left unfinished goes back to
+    // the night shown when the field is left.
+    const dateField = el.querySelector('.ndate');
+    DATEF.bind(el.querySelector('.vtools'), life);
+    const openTyped = (final) => {
+      const typed = dateField.value.trim();
+      const to = DATEF.valid(typed) ? nearestDate(dates, typed) : null;
+      if (!to) {
+        if (final) dateField.value = d;
+        return;
+      }
+      if (to === d) {
+        if (final || typed !== d) dateField.value = d;
+        return;
+      }
       go('#/daily/' + to);
-    }, { signal });
+    };
+    dateField.addEventListener('input', () => openTyped(false), { signal });
+    dateField.addEventListener('change', () => openTyped(true), { signal });
 
     // The mouse's side buttons step through the nights; the browser's own
     // history step is suppressed.

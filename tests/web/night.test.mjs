@@ -229,6 +229,19 @@ describe('night view', () => {
       assert.equal(await page.inputValue('.ndate'), opened, `typed ${typed}`);
     }
     assert.equal((await head()).prev, true, 'no night before the first');
+    // A day picked on the calendar opens its night; an unfinished date goes
+    // back to the night shown when the field is left.
+    await page.evaluate(() => {
+      const pick = document.querySelector('.vtools .datef-pick');
+      pick.value = '2025-03-05';
+      pick.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await nightReady(page, '2025-03-05');
+    await page.fill('.ndate', '2025-03');
+    await page.press('.ndate', 'Tab');
+    assert.equal(await page.inputValue('.ndate'), '2025-03-05', 'an unfinished date is taken back');
+    await page.fill('.ndate', '2025-02-27');
+    await nightReady(page, '2025-02-27');
 
     // The side buttons: back opens the previous night, forward the next,
     // and the browser's own history step (back to 2025-03-05) is suppressed.
