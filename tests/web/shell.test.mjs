@@ -469,7 +469,7 @@ describe('interface shell', () => {
       // The basics and the texts.
       'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'apiRequest', 'apiAnswer', 'toast', 'toastErr', 'errParts', 'lookup', 't', 'css', 'esc', 'bd',
       'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
-      'I18N', 'PERIOD', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story', 'NightOxi', 'OverviewOxi',
+      'I18N', 'PERIOD', 'DATEF', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story', 'NightOxi', 'OverviewOxi',
       // Charts, router and shell.
       'tzDate', 'tokenColor', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
