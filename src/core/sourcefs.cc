@@ -36,14 +36,24 @@ std::string joinSourcePath(std::string_view dir, std::string_view name) {
   return p;
 }
 
-Status readFull(SourceFile& f, char* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    auto r = f.read(buf + got, n - got);
-    if (!r.ok()) return r.err();
-    if (*r == 0) return Err(got == 0 ? "EOF" : "unexpected EOF");
-    got += *r;
+ReadCount readUpTo(SourceFile& f, char* buf, size_t n) {
+  ReadCount c;
+  while (c.got < n) {
+    auto r = f.read(buf + c.got, n - c.got);
+    if (!r.ok()) {
+      c.status = r.err();
+      break;
+    }
+    if (*r == 0) break;
+    c.got += *r;
   }
+  return c;
+}
+
+Status readFull(SourceFile& f, char* buf, size_t n) {
+  const ReadCount c = readUpTo(f, buf, n);
+  if (!c.status.ok()) return c.status;
+  if (c.got < n) return Err(c.got == 0 ? "EOF" : "unexpected EOF");
   return okStatus();
 }
 

@@ -44,6 +44,14 @@ class SourceFile {
   virtual Result<size_t> read(char* buf, size_t n) = 0;
 };
 
+// Reads up to n bytes, fewer only where the file ends: how many came, and
+// the error that stopped the reading, if one did.
+struct ReadCount {
+  size_t got = 0;
+  Status status = okStatus();
+};
+ReadCount readUpTo(SourceFile& f, char* buf, size_t n);
+
 // Reads exactly n bytes. Fails with "EOF" when the file ended before any byte
 // and with "unexpected EOF" when it ended part-way.
 Status readFull(SourceFile& f, char* buf, size_t n);

@@ -42,29 +42,9 @@ Result<EDFFile> readWhole(SourceFile& file, const std::string& name, EDFSamples 
 // one call instead of two.
 constexpr size_t kFirstRead = 8192;
 
-// Reads up to n bytes: the count before the end of the file, or the error
-// with the count before it.
-struct Partial {
-  size_t got = 0;
-  Status status = okStatus();
-};
-Partial readUpTo(SourceFile& file, char* buf, size_t n) {
-  Partial p;
-  while (p.got < n) {
-    auto r = file.read(buf + p.got, n - p.got);
-    if (!r.ok()) {
-      p.status = r.err();
-      break;
-    }
-    if (*r == 0) break;
-    p.got += *r;
-  }
-  return p;
-}
-
 Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
   std::string header(kFirstRead, '\0');
-  const Partial first = readUpTo(file, header.data(), kFirstRead);
+  const ReadCount first = readUpTo(file, header.data(), kFirstRead);
   if (first.got < 256) {
     if (!first.status.ok()) return wrapFileErr(name, "short header", first.status.err());
     return wrapFileErr(name, "short header", Err(first.got == 0 ? "EOF" : "unexpected EOF"));
@@ -81,7 +61,7 @@ Result<EDFFile> readHeader(SourceFile& file, const std::string& name) {
                          Err(first.got == 256 ? "EOF" : "unexpected EOF"));
     }
     header.resize(headerLen);
-    const Partial rest = readUpTo(file, header.data() + first.got, headerLen - first.got);
+    const ReadCount rest = readUpTo(file, header.data() + first.got, headerLen - first.got);
     if (!rest.status.ok()) return wrapFileErr(name, "short signal header", rest.status.err());
     if (first.got + rest.got < headerLen) {
       return wrapFileErr(name, "short signal header", Err("unexpected EOF"));

@@ -24,6 +24,7 @@ extern char** environ;
 
 namespace plm::platform {
 
+#ifdef __GLIBC__
 namespace {
 
 // What the allocator may keep free at the top of its heap once the program
@@ -57,6 +58,7 @@ void primeHeap() {
 }
 
 }  // namespace
+#endif
 
 void returnFreeMemory() {
 #ifdef __GLIBC__
