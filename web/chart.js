@@ -537,14 +537,33 @@
   // set inside u.batch(), so that their hooks run at once and find the
   // range they already show, instead of echoing it back a microtask later.
   // `onChange(min, max)` hears every new range.
+  //
+  // A range that follows the one before within GESTURE ms is a step of a
+  // running zoom or pan: while it runs, the group's wide lines are drawn
+  // one device pixel wide (see columnPaths), and REST ms after its last
+  // step the charts that showed them are drawn again as they stand. The
+  // browser paints a line wider than a pixel at several times the cost of
+  // a one-pixel line; at the frame rate of a gesture that was most of a
+  // step. A single change of range (a jump to an event, a reset) is drawn
+  // as it stands at once.
   function xRangeGroup(onChange) {
     const g = {
       charts: [],
       min: NaN,
       max: NaN,
       syncing: false,
+      moving: false,
+      last: -Infinity,
+      rest: 0,
       // Sets the range on every chart of the group that does not show it.
       set(min, max, from) {
+        const now = performance.now();
+        g.moving = now - g.last < GESTURE;
+        g.last = now;
+        if (g.moving) {
+          clearTimeout(g.rest);
+          g.rest = setTimeout(() => settle(g), REST);
+        }
         g.min = min;
         g.max = max;
         g.syncing = true;
@@ -564,7 +583,10 @@
       plugin() {
         return {
           hooks: {
-            init: [(u) => { g.charts.push(u); }],
+            init: [(u) => {
+              g.charts.push(u);
+              u.rangeGroup = g;
+            }],
             setScale: [(u, key) => {
               if (key !== 'x' || g.syncing) return;
               const { min, max } = u.scales.x;
@@ -574,12 +596,29 @@
             destroy: [(u) => {
               const i = g.charts.indexOf(u);
               if (i >= 0) g.charts.splice(i, 1);
+              if (!g.charts.length) clearTimeout(g.rest);
             }],
           },
         };
       },
     };
     return g;
+  }
+  const GESTURE = 250;
+  const REST = 200;
+
+  // The end of a gesture: every chart drawn with thin lines is drawn again
+  // (one out of view when it comes back).
+  function settle(g) {
+    g.moving = false;
+    for (const u of g.charts) {
+      if (!u.drawnThin) continue;
+      u.drawnThin = false;
+      if (u.offscreen) {
+        u.curvesOwed = true;
+        owing.add(u);
+      } else redrawOwed(u, false);
+    }
   }
 
   // Minima and maxima of a long series by blocks, built once per series and
@@ -760,7 +799,14 @@
     // drawn segment by segment as it lies, without filling, which is cheap
     // and where overlapping pieces would shade differently: it keeps one
     // line through every column.
-    const lw = (u.series[sidx].width ?? 1) * (uPlot.pxRatio || 1);
+    const ratio = uPlot.pxRatio || 1;
+    let lw = (u.series[sidx].width ?? 1) * ratio;
+    if (lw > 1 && u.rangeGroup && u.rangeGroup.moving && !printing) {
+      // A step of a running gesture (see xRangeGroup).
+      lw = 1;
+      out._width = 1 / ratio;
+      u.drawnThin = true;
+    }
     const wide = lw > 1;
     const half = lw / 2 + 0.25;
     const emit = () => {

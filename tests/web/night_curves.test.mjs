@@ -410,4 +410,50 @@ describe('night curves', () => {
     assert.ok(jump.owedBefore > 0, 'no chart owed its curves after the zoom');
     assert.equal(jump.owedAtFrame, false, 'the chart scrolled into view was not drawn before its frame');
   }));
+  test('a gesture\'s steps draw thin lines; a single step and the charts at rest draw them as they stand', () => withPage(browser, async (page) => {
+    await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
+    await nightReady(page, DATE);
+    // The width each chart in view last drew its wide lines with.
+    const widths = () => page.evaluate(() => {
+      const main = document.getElementById('main').getBoundingClientRect();
+      const out = {};
+      for (const u of S.night.charts) {
+        const r = u.root.getBoundingClientRect();
+        if (!(r.bottom > main.top && r.top < main.bottom) || u.offscreen) continue;
+        for (let s = 1; s < u.series.length; s++) {
+          const sr = u.series[s];
+          if (!(sr.width > 1) || !sr._paths || !sr.show) continue;
+          out[`${u.root.closest('.nchart').dataset.group}/${s}`] = sr._paths._width ?? sr.width;
+        }
+      }
+      return out;
+    });
+    const rest = () => page.waitForTimeout(700);
+    await page.evaluate(() => document.querySelector('#main .nchart[data-group="press"]').scrollIntoView({ block: 'start' }));
+    await rest();
+    // One step after a rest: drawn as it stands.
+    await page.evaluate(() => zoomBy(0.6));
+    await frames(page, 2);
+    const single = await widths();
+    assert.ok(Object.keys(single).length > 0, 'no wide line in view');
+    for (const [k, w] of Object.entries(single)) assert.equal(w, 1.4, k);
+    // A run of steps a frame apart: thin lines from the second step on.
+    const moving = await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      for (let i = 0; i < 6; i++) {
+        if (i % 2) panBy(0.1);
+        else zoomBy(0.8);
+        await frame();
+      }
+      return S.night.view;
+    });
+    const thin = await widths();
+    for (const [k, w] of Object.entries(thin)) assert.equal(w, 1, k);
+    // At rest the charts are drawn again as they stand, at the same range.
+    await rest();
+    const after = await widths();
+    assert.deepEqual(Object.keys(after).sort(), Object.keys(single).sort());
+    for (const [k, w] of Object.entries(after)) assert.equal(w, 1.4, k);
+    assert.deepEqual(await page.evaluate(() => S.night.view), moving);
+  }));
 });
