@@ -12,7 +12,9 @@
 //           in view (median of 50 steps at many spans, and the share of
 //           them painted in the next frame), and the same at the whole
 //           night; the decoder's count before and after, which must not
-//           change.
+//           change. Steps a frame apart are one running gesture, which
+//           draws its wide lines thin until it rests; "single" is one step
+//           after a rest (median of 8), drawn as it stands.
 // With -gen a generated card of full nights is measured as well.
 // Options: -runs N (opens per round, default 3), -rounds N (default 2),
 // -before PATH, -gen.
@@ -92,7 +94,12 @@ async function round(browser, app, date) {
     const whole = await frameSteps(page, `
       const n = S.night; zoomAll(n.full[0] + (i % 2), n.full[1]);
     `, 10);
-    return { opens, base, steps, whole, decodedAgain: after !== before };
+    const single = [];
+    for (let i = 0; i < 8; i++) {
+      await page.waitForTimeout(400);
+      single.push(...await frameSteps(page, `zoomBy(${i % 2 ? 1 / 0.7 : 0.7});`, 1));
+    }
+    return { opens, base, steps, whole, single, decodedAgain: after !== before };
   } finally {
     await context.close();
   }
@@ -118,7 +125,8 @@ function report(label, rs) {
     `every chart's curves drawn: ${ms(pick('all'))}`);
   console.log(`    step   ${ms(median(steps))} median, p90 ${ms(p90(steps))} of ${steps.length} zoom/pan steps, flow chart in view; ` +
     `${ms(median(sync))} of it the step itself; ${inFrame(steps)} % in the next frame; whole night shown: ${ms(median(whole))}; ` +
-    `= ${(median(steps) / bStep).toFixed(1)}× an empty chart's step (${ms(bStep)})`);
+    `= ${(median(steps) / bStep).toFixed(1)}× an empty chart's step (${ms(bStep)}); ` +
+    `single step after a rest: ${ms(median(rs.flatMap((r) => r.single)))}`);
   if (rs.some((r) => r.decodedAgain)) console.log('    ** curves decoded again while zooming **');
   return !rs.some((r) => r.decodedAgain);
 }
