@@ -9,19 +9,16 @@
 // milliseconds.
 //
 // Environment: see common.mjs. Options: -rounds N (default 7).
-import { keptCard, launch, median, openPage, option, startProgram } from './common.mjs';
+import {
+  installViewTiming, launch, median, openPage, option, ratioLine, run, startProgram, yearsCard,
+} from './common.mjs';
 
 const ROUNDS = Math.max(1, Number(option('rounds', 7)) || 7);
 const NIGHTS = 1100;
 const LIMIT_MS = 300;
 
-// The overview benchmark's card: three years of nights, only the last two
-// with detail files; the comparison works from the summaries alone.
-const card = () => keptCard(`overview-${NIGHTS}n`, ['-nights', String(NIGHTS), '-start', '2022-03-01', '-detail', '2',
-  '-seed', '11', '-oximeter', 'on', '-serial', 'BENCHOV1']);
-
 async function main() {
-  const app = await startProgram(['-data', card()]);
+  const app = await startProgram(['-data', yearsCard(NIGHTS)]);
   const browser = await launch();
   try {
     const { page, context } = await openPage(browser, app.url, '#/help');
@@ -37,21 +34,7 @@ async function main() {
       };
     });
 
-    // Helpers in the page: a drawing timed up to the next frame, and a
-    // view drawn without a hash change (which would draw it twice).
-    await page.evaluate(() => {
-      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-      window.benchTime = async (fn) => {
-        const t0 = performance.now();
-        fn();
-        await frame();
-        return performance.now() - t0;
-      };
-      window.benchShow = (hash) => {
-        history.replaceState(null, '', hash);
-        route();
-      };
-    });
+    await installViewTiming(page);
 
     const rounds = { empty: [], ranges: [], periods: [], table: [] };
     for (let r = 0; r < ROUNDS; r++) {
@@ -81,12 +64,7 @@ async function main() {
     }));
     await context.close();
 
-    const base = median(rounds.empty);
-    const line = (name, v, limit) => {
-      const m = median(v);
-      console.log(`${name.padEnd(38)} ${m.toFixed(1).padStart(8)} ms  ${(m / base).toFixed(1).padStart(6)} × baseline` +
-        (limit ? `   (limit ${limit} ms: ${m <= limit ? 'within' : 'OVER'})` : ''));
-    };
+    const line = ratioLine(median(rounds.empty), 38);
     console.log(`comparison over ${info.nights} nights, ${info.periods} therapy periods, ${ROUNDS} rounds, medians ` +
       `(table: ${check.rows} rows)`);
     line('baseline: the comparison without nights', rounds.empty);
@@ -99,7 +77,4 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

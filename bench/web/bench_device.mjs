@@ -6,7 +6,9 @@
 // the page has been laid out and painted, the median of several rounds.
 //
 // Environment: see common.mjs. Options: -rounds N (default 7).
-import { keptCard, launch, median, openPage, option, startProgram } from './common.mjs';
+import {
+  keptCard, launch, median, openPage, option, ratioLine, run, startProgram,
+} from './common.mjs';
 
 const ROUNDS = Math.max(1, Number(option('rounds', 7)) || 7);
 const DAYS = 3650;
@@ -75,11 +77,7 @@ async function main() {
     }
     await context.close();
 
-    const base = median(rounds.month);
-    const line = (name, v) => {
-      const m = median(v);
-      console.log(`${name.padEnd(40)} ${m.toFixed(1).padStart(8)} ms  ${(m / base).toFixed(1).padStart(6)} × baseline`);
-    };
+    const line = ratioLine(median(rounds.month), 40);
     console.log(`device view: ${DAYS} days, ${info.changes} setting changes, ${ROUNDS} rounds, medians`);
     line('baseline: the view of 30 days', rounds.month);
     line('the view, changes drawn in parts', rounds.parts);
@@ -91,7 +89,4 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -22,7 +22,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { readdirSync } from 'node:fs';
 import {
-  baseline, cardsDir, frameSteps, genCard, launch, median, ms, openPage, option, startProgram,
+  baseline, cardsDir, frameSteps, genCard, launch, median, ms, openPage, option, run, startProgram,
 } from './common.mjs';
 
 const RUNS = Math.max(1, Number(option('runs', 3)) || 3);
@@ -187,7 +187,4 @@ async function main() {
   if (!ok) process.exitCode = 1;
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -8,38 +8,21 @@
 // milliseconds.
 //
 // Environment: see common.mjs. Options: -rounds N (default 7).
-import { keptCard, launch, median, openPage, option, startProgram } from './common.mjs';
+import {
+  installViewTiming, launch, median, openPage, option, ratioLine, run, startProgram, yearsCard,
+} from './common.mjs';
 
 const ROUNDS = Math.max(1, Number(option('rounds', 7)) || 7);
 const NIGHTS = 1100;
 
-// The card: three years of nights, only the last two with detail files so
-// that the load stays quick; the overview works from the summaries alone.
-const card = () => keptCard(`overview-${NIGHTS}n`, ['-nights', String(NIGHTS), '-start', '2022-03-01', '-detail', '2',
-  '-seed', '11', '-oximeter', 'on', '-serial', 'BENCHOV1']);
-
 async function main() {
-  const app = await startProgram(['-data', card()]);
+  const app = await startProgram(['-data', yearsCard(NIGHTS)]);
   const browser = await launch();
   try {
     const { page, context } = await openPage(browser, app.url, '#/help');
     const nights = await page.evaluate(() => S.days.length);
 
-    // Helpers in the page: a drawing timed up to the next frame, and a
-    // view drawn without a hash change (which would draw it twice).
-    await page.evaluate(() => {
-      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-      window.benchTime = async (fn) => {
-        const t0 = performance.now();
-        fn();
-        await frame();
-        return performance.now() - t0;
-      };
-      window.benchShow = (hash) => {
-        history.replaceState(null, '', hash);
-        route();
-      };
-    });
+    await installViewTiming(page);
 
     const rounds = { baseline: [], overview: [], stats: [], switch: [] };
     const perPeriod = {};
@@ -76,12 +59,7 @@ async function main() {
     const check = await page.evaluate(() => ({ charts: S.charts.length, rows: document.querySelectorAll('.sttab tbody tr').length }));
     await context.close();
 
-    const base = median(rounds.baseline);
-    const line = (name, v, limit) => {
-      const m = median(v);
-      console.log(`${name.padEnd(34)} ${m.toFixed(1).padStart(8)} ms  ${(m / base).toFixed(1).padStart(6)} × baseline` +
-        (limit ? `   (limit ${limit} ms: ${m <= limit ? 'within' : 'OVER'})` : ''));
-    };
+    const line = ratioLine(median(rounds.baseline), 34);
     console.log(`overview of ${nights} nights, ${ROUNDS} rounds, medians (statistics table: ${check.rows} rows)`);
     line('baseline: one empty chart', rounds.baseline);
     line('overview, all nights', rounds.overview, 300);
@@ -95,7 +73,4 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -10,7 +10,7 @@
 //
 // Environment: see common.mjs. Options: -polls N (default 6), -rounds N
 // (default 2), -before PATH.
-import { keptCard, launch, median, openPage, option } from './common.mjs';
+import { keptCard, launch, median, openPage, option, run } from './common.mjs';
 import { BIN, startApp } from '../../tests/web/harness.mjs';
 
 const POLLS = Math.max(2, Number(option('polls', 6)) || 6);
@@ -101,7 +101,4 @@ async function main() {
   });
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run(main);

@@ -150,3 +150,44 @@ export const median = (xs) => {
 };
 
 export const ms = (v) => `${v.toFixed(1)} ms`;
+
+// The card of the overview and comparison benchmarks: three years of
+// nights, only the last two with detail files, so that it loads quickly;
+// both views work from the summaries alone.
+export const yearsCard = (nights) => keptCard(`overview-${nights}n`, ['-nights', String(nights), '-start', '2022-03-01',
+  '-detail', '2', '-seed', '11', '-oximeter', 'on', '-serial', 'BENCHOV1']);
+
+// Two helpers in the page: benchTime(fn), a drawing timed up to the next
+// frame, and benchShow(hash), a view drawn without a hash change (which
+// would draw it twice).
+export function installViewTiming(page) {
+  return page.evaluate(() => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    window.benchTime = async (fn) => {
+      const t0 = performance.now();
+      fn();
+      await frame();
+      return performance.now() - t0;
+    };
+    window.benchShow = (hash) => {
+      history.replaceState(null, '', hash);
+      route();
+    };
+  });
+}
+
+// A printer of one figure a line: its median, and its ratio to `base`
+// with the limit it is held to, if any.
+export const ratioLine = (base, width) => (name, v, limit) => {
+  const m = median(v);
+  console.log(`${name.padEnd(width)} ${m.toFixed(1).padStart(8)} ms  ${(m / base).toFixed(1).padStart(6)} × baseline` +
+    (limit ? `   (limit ${limit} ms: ${m <= limit ? 'within' : 'OVER'})` : ''));
+};
+
+// Runs a benchmark's main; a failure ends the process with status 1.
+export function run(main) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
