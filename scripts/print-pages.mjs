@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, startApp, withPage } from '../tests/web/harness.mjs';
+import { cardsDir, launchBrowser, openShell, startApp, waitView, withPage } from '../tests/web/harness.mjs';
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
@@ -38,21 +38,6 @@ const VIEWS = [
   ['doctorAll', '#/doctor', 'all'],
   ['device', '#/device', null],
 ];
-
-async function waitView(page, name) {
-  await page.waitForFunction((n) => {
-    const main = document.querySelector('#main');
-    if (main.dataset.view !== n) return false;
-    if (n === 'daily') {
-      const el = document.querySelector('section.view[data-view="daily"]');
-      return !!(S.night && el && el.dataset.ready === '1' && S.night.timing && S.night.timing.drawn);
-    }
-    if (n === 'report' || n === 'doctor') return !!main.querySelector('.rp');
-    if (n === 'device') return !!main.querySelector('.devchanges tbody tr');
-    return !!main.querySelector('.vhead');
-  }, name, { timeout: 60000, polling: 50 });
-  await page.evaluate(() => document.fonts.ready);
-}
 
 const pagesOf = (file) => Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
 

@@ -256,6 +256,24 @@ export async function openHandMade(page, url, { api = {}, settings = {}, hash = 
   await openShell(page, url, { ack: true, hash });
 }
 
+// Waits until view `name` is drawn whole and its fonts have loaded, as
+// printing needs it: the night with its charts, a report with its body,
+// the device view with its changes table, any other view with its head.
+export async function waitView(page, name) {
+  await page.waitForFunction((n) => {
+    const main = document.querySelector('#main');
+    if (main.dataset.view !== n) return false;
+    if (n === 'daily') {
+      const el = document.querySelector('section.view[data-view="daily"]');
+      return !!(S.night && el && el.dataset.ready === '1' && S.night.timing && S.night.timing.drawn);
+    }
+    if (n === 'report' || n === 'doctor') return !!main.querySelector('.rp');
+    if (n === 'device') return !!main.querySelector('.devchanges tbody tr');
+    return !!main.querySelector('.vhead');
+  }, name, { timeout: 60000, polling: 50 });
+  await page.evaluate(() => document.fonts.ready);
+}
+
 export function outFile(name) {
   mkdirSync(OUT, { recursive: true });
   return path.join(OUT, name);

@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
+import { cardsDir, launchBrowser, openShell, outFile, startApp, VERSION, waitView, withPage } from './harness.mjs';
 
 const CARDS = ['airsense10-autoset', 'aircurve10-vauto', 'airsense11-autoset'];
 
@@ -69,21 +69,6 @@ function today() {
 }
 
 const escRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-
-async function waitView(page, name) {
-  await page.waitForFunction((n) => {
-    const main = document.querySelector('#main');
-    if (main.dataset.view !== n) return false;
-    if (n === 'daily') {
-      const el = document.querySelector('section.view[data-view="daily"]');
-      return !!(S.night && el && el.dataset.ready === '1' && S.night.timing && S.night.timing.drawn);
-    }
-    if (n === 'report' || n === 'doctor') return !!main.querySelector('.rp');
-    if (n === 'device') return !!main.querySelector('.devchanges tbody tr');
-    return !!main.querySelector('.vhead');
-  }, name, { timeout: 60000, polling: 50 });
-  await page.evaluate(() => document.fonts.ready);
-}
 
 // What the screen says before printing, view by view.
 const SCREEN = {
