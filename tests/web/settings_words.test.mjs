@@ -14,7 +14,7 @@ function page() {
   const ctx = { document: { addEventListener() {} }, console };
   ctx.window = ctx;
   vm.createContext(ctx);
-  for (const f of ['base.js', 'i18n.js', 'settings_words.js']) {
+  for (const f of ['base.js', 'i18n/i18n.js', 'i18n/de.js', 'i18n/en.js', 'i18n/fa.js', 'settings_words.js']) {
     vm.runInContext(readFileSync(path.join(REPO, 'web', f), 'utf8'), ctx, { filename: f });
   }
   return ctx;

@@ -470,6 +470,8 @@ describe('interface shell', () => {
       'expose', 'EVENT_CODES', 'RANGES', 'S', 'store', '$', 'api', 'apiRequest', 'apiAnswer', 'toast', 'toastErr', 'errParts', 'lookup', 't', 'css', 'esc', 'bd',
       'viewHead', 'setText', 'setAttr', 'setHTML', 'fmtT', 'fmtHM', 'fmtH', 'f1', 'dayTs', 'tsDay', 'fmtDateLong',
       'I18N', 'PERIOD', 'DATEF', 'MAKER', 'HELP', 'PURPOSE', 'KB', 'Explain', 'Story', 'NightOxi', 'OverviewOxi',
+      // The lookups the parts of the explanation folder share, none for the views.
+      'XPL',
       // Charts, router and shell.
       'tzDate', 'tokenColor', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
