@@ -476,6 +476,9 @@ describe('interface shell', () => {
       'tzDate', 'tokenColor', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
       'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
       'curveSamples', 'offscreenPlugin', 'drawInViewFirst', 'fetchNight',
+      // What the parts of the chart module and of the night view share
+      // among themselves, one name per folder.
+      'ChartParts', 'NightParts',
       // When therapy ran.
       'clockChart',
       'defineView', 'drawNav', 'route', 'go', 'loadAll',
