@@ -743,18 +743,37 @@
     ], 'rs-quality');
   }
 
+  // The lowest saturation of a night: the device's own, or else the
+  // oximeter's on the nights where it stands in for the device, by the
+  // same rule (and the same nightly figures) as the summary's oximetry.
+  function nightSpo2(d, oxi) {
+    const dev = sampled(d, 'spo2');
+    if (dev) return num(dev.min) ? { min: dev.min } : null;
+    const f = oxi.get(d.date);
+    return f && num(f.spo2Min) ? { min: f.spo2Min, oximeter: true } : null;
+  }
+
   // `lines` holds the setting changes by date (from changeLines).
   function nightsTable(p, lines) {
     const cnt = (d, c) => (d.counts && num(d.counts[c]) ? String(d.counts[c]) : '');
     const p95 = (d, k) => f1(statVal(d, k, 'p95'), 1);
-    const rows = p.days.slice().reverse().map((d) => {
-      const ox = sampled(d, 'spo2');
-      return `<tr class="rpnight" data-date="${esc(d.date)}"><td>${esc(d.date)}</td><td>${esc(fmtH(d.hours))}</td>` +
-        `<td>${esc(ahiOf(d) === null ? '—' : f1(d.ahi, 2))}</td>` +
-        ['OA', 'CA', 'H', 'UA', 'RERA'].map((c) => `<td>${cnt(d, c)}</td>`).join('') +
-        `<td>${esc(p95(d, 'leak'))}</td><td>${esc(p95(d, 'press'))}</td><td>${esc(p95(d, 'epap'))}</td>` +
-        `<td>${ox && num(ox.min) ? esc(f1(ox.min, 0)) : ''}</td>` +
-        `<td>${d.source === 'detail' ? 'DATALOG' : 'STR'}</td></tr>` +
+    const oxi = new Map(PERIOD.oxiNights(p).map((f) => [f.date, f]));
+    // A recording on a date the card has no day for is a night of the
+    // period too: the summary counts it, so the table lists it.
+    const known = new Set(p.days.map((d) => d.date));
+    const nights = p.days.concat([...oxi.keys()].filter((date) => !known.has(date)).map((date) => ({ date, oxiOnly: true })))
+      .sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+    const rows = nights.map((d) => {
+      const ox = nightSpo2(d, oxi);
+      const spo2 = ox ? `<td${ox.oximeter ? ' data-source="oximeter"' : ''}>${esc(f1(ox.min, 0))}</td>` : '<td></td>';
+      const src = d.oxiOnly ? t('oxi_badge')
+        : (d.source === 'detail' ? 'DATALOG' : 'STR') + (ox && ox.oximeter ? ' · ' + t('oxi_badge') : '');
+      const figures = d.oxiOnly ? '<td></td>'.repeat(10)
+        : `<td>${esc(fmtH(d.hours))}</td><td>${esc(ahiOf(d) === null ? '—' : f1(d.ahi, 2))}</td>` +
+          ['OA', 'CA', 'H', 'UA', 'RERA'].map((c) => `<td>${cnt(d, c)}</td>`).join('') +
+          `<td>${esc(p95(d, 'leak'))}</td><td>${esc(p95(d, 'press'))}</td><td>${esc(p95(d, 'epap'))}</td>`;
+      return `<tr class="rpnight" data-date="${esc(d.date)}"><td>${esc(d.date)}</td>${figures}${spo2}` +
+        `<td>${esc(src)}</td></tr>` +
         (lines && lines.has(d.date) ? `<tr class="rpnchg" data-date="${esc(d.date)}"><td></td>` +
           `<td colspan="12">${lines.get(d.date).join(' · ')}</td></tr>` : '');
     }).join('');

@@ -72,13 +72,15 @@ describe('reports with hand-made summaries', () => {
 
   // A page whose program has these summaries and profiles, with settings
   // stored beforehand, showing `hash`.
-  function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED } = {}, fn) {
+  // `oximetry` answers /api/oximetry/nights when given.
+  function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED, oximetry } = {}, fn) {
     return withPage(browser, async (page) => {
       await openHandMade(page, app.url, {
         api: {
           state,
           overview: { days },
           profiles: profiles || ((r) => r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })),
+          ...(oximetry ? { 'oximetry/nights': { nights: oximetry } } : {}),
         },
         settings,
         hash,
@@ -313,6 +315,44 @@ describe('reports with hand-made summaries', () => {
       }));
       assert.deepEqual(r, { charts: 0, rows: 0, sections: 11, period: '—' });
       assert.equal((await doctorRows(page))['AHI (stundengewichtet)'], '—');
+    });
+  });
+
+  test('nights table: the device\'s lowest saturation, else the oximeter\'s, named as its source', async () => {
+    // The oximeter's nightly figures as the server answers them.
+    const rec = (spo2Min) => ({ figures: { hours: 6, spo2Median: 95, spo2Min, below90Pct: 1.5, below88Pct: 0.5, desat3: 6, desat4: 3, pulseMedian: 60, pulseMin: 50, pulseMax: 80 } });
+    const spo2 = { stats: { spo2: st(95, 97, 99, { min: 87, mean: 94.5 }) } };
+    const days = [
+      night('2025-02-19', 6, spo2),
+      night('2025-02-20', 6),
+      night('2025-02-21', 7, { source: 'str', ahi: -1 }),
+      night('2025-02-23', 5),
+      night('2025-02-24', 5, spo2),
+    ];
+    // [date, SpO2 cell, its source or none, source column]
+    const cases = [
+      ['2025-02-24', '87', null, 'DATALOG'], // the device's own, no recording
+      ['2025-02-23', '', null, 'DATALOG'], // neither
+      ['2025-02-22', '86', 'oximeter', 'Oximeter'], // a recording on a date the card has no day for
+      ['2025-02-21', '88', 'oximeter', 'STR · Oximeter'],
+      ['2025-02-20', '84', 'oximeter', 'DATALOG · Oximeter'],
+      ['2025-02-19', '87', null, 'DATALOG'], // the device's own wins over a recording
+    ];
+    const oximetry = { '2025-02-19': rec(80), '2025-02-20': rec(84), '2025-02-21': rec(88), '2025-02-22': rec(86), '2025-03-09': rec(70) };
+    await withDays(days, { settings: { rp: 'all' }, oximetry }, async (page) => {
+      const table = await page.evaluate(() => [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => {
+        const td = [...tr.querySelectorAll('td')];
+        return [tr.dataset.date, td[11].textContent, td[11].dataset.source || null, td[12].textContent, td.length];
+      }));
+      assert.deepEqual(table, cases.map((c) => [...c, 13]), 'newest first; the recording after the period stays out');
+      // The summary counts the same nights and finds the same lowest value.
+      const rows = await doctorRows(page);
+      assert.equal(rows['Nächte mit Aufzeichnung · Oximeter'], '3');
+      assert.equal(rows['SpO₂ Minimum · Gerät'], '87 %');
+      assert.equal(rows['SpO2-Tiefstwert (%) · Oximeter'], '84');
+      await page.click('.rpntab tbody tr[data-date="2025-02-22"] td:nth-child(13)');
+      await waitView(page, 'daily');
+      assert.equal(await page.evaluate(() => location.hash), '#/daily/2025-02-22');
     });
   });
 
