@@ -7,7 +7,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
@@ -770,6 +770,70 @@ describe('reports of the real cards', () => {
             }
           }
         }
+      });
+    } finally {
+      await app.stop();
+      rmSync(tmp, { recursive: true, force: true });
+    }
+  });
+
+  test('airsense10-autoset with an oximeter file: the night\'s lowest saturation and its source, on screen and on paper', async () => {
+    const app = await startApp({ args: ['-data', path.join(cardsDir(), 'airsense10-autoset')], startTimeoutMs: 120000 });
+    const tmp = mkdtempSync(path.join(os.tmpdir(), 'pellumor-rpox-'));
+    try {
+      const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+      // A night with sessions and no saturation of the device's own.
+      const d = days.filter((x) => x.source === 'detail' && x.hours > 2 && x.firstOn && !(x.stats && x.stats.spo2 && x.stats.spo2.n > 0)).pop();
+      assert.ok(d, 'a night with sessions and without the device\'s SpO2');
+      // An hour of readings every 4 s from a minute after mask-on, around
+      // 95 % with one fall to 86 %.
+      const folder = path.join(app.dir, 'home', 'Documents', 'oximeter');
+      mkdirSync(folder, { recursive: true });
+      const file = path.join(folder, 'night-generic.csv');
+      const lines = ['Date,Time,SpO2(%),PR(bpm)'];
+      for (let i = 0; i < 900; i++) {
+        const at = new Date((d.firstOn + 60 + 4 * i) * 1000).toISOString();
+        const spo2 = i >= 400 && i < 410 ? 86 + Math.abs(i - 405) : 94 + (i % 3);
+        lines.push(`${at.slice(0, 10)},${at.slice(11, 19)},${spo2},${58 + (i % 5)}`);
+      }
+      writeFileSync(file, lines.join('\n') + '\n');
+      const r = await fetch(app.url + 'api/oximetry/import', {
+        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ paths: [file] }),
+      });
+      assert.equal(r.status, 200, await r.text());
+      const served = (await (await fetch(app.url + 'api/oximetry/nights')).json()).nights;
+      assert.equal(served[d.date] && served[d.date].figures.spo2Min, 86, JSON.stringify(served));
+
+      await withPage(browser, async (page) => {
+        await page.addInitScript(() => localStorage.setItem('plm.rp', '"all"'));
+        await openShell(page, app.url, { ack: true, hash: '#/doctor' });
+        await waitView(page, 'doctor');
+        const cells = (lang) => page.evaluate(([date]) => {
+          const td = [...document.querySelectorAll(`.rpntab tr.rpnight[data-date="${date}"] td`)];
+          return [td[11].textContent, td[11].dataset.source, td[12].textContent];
+        }, [d.date, lang]);
+        assert.deepEqual(await cells(), ['86', 'oximeter', 'DATALOG · Oximeter']);
+        // Every other night keeps the device's figure and source.
+        const others = await page.$$eval('.rpntab tr.rpnight', (trs) => trs.filter((tr) => tr.querySelector('[data-source]')).length);
+        assert.equal(others, 1);
+        assert.equal(await page.locator('.rpntab tbody tr.rpnight').count(), days.length);
+        await page.click('#langsw button[data-lang="fa"]');
+        await waitView(page, 'doctor');
+        await page.waitForSelector('html[dir="rtl"] .rpntab');
+        assert.deepEqual(await cells(), ['86', 'oximeter', 'DATALOG · اکسیمتر']);
+        await page.locator(`.rpntab tr.rpnight[data-date="${d.date}"]`).scrollIntoViewIfNeeded();
+        await page.screenshot({ path: outFile('report-doctor-oximeter-fa.png') });
+        await page.click('#langsw button[data-lang="de"]');
+        await waitView(page, 'doctor');
+        await page.waitForSelector('html[dir="ltr"] .rpntab');
+        await page.evaluate(() => document.fonts.ready);
+        // On paper the night's row stands whole on one line with both.
+        const pdf = path.join(tmp, 'doctor.pdf');
+        await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+        copyFileSync(pdf, outFile('report-doctor-oximeter.pdf'));
+        const re = new RegExp(`^\\s*${d.date}\\s.*\\s86\\s+DATALOG · Oximeter\\s*$`);
+        const where = pdfPages(pdf).flatMap((p, i) => p.split('\n').filter((l) => re.test(l)).map(() => i));
+        assert.equal(where.length, 1, `${d.date} on paper`);
       });
     } finally {
       await app.stop();
