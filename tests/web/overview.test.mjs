@@ -715,8 +715,16 @@ describe('a card of three years', () => {
       }
       // A narrower window scrolls the months sideways; the row labels and
       // the group headings stay where they stand, in both directions.
-      await page.setViewportSize({ width: 1100, height: 920 });
       try {
+        await page.setViewportSize({ width: 1280, height: 920 });
+        await page.click('#langsw button[data-lang="de"]');
+        await page.evaluate(() => { location.hash = '#/stats'; });
+        await waitView(page, 'stats');
+        await page.click('.stcols [data-cols="months"]');
+        const fit = await page.evaluate(() => [document.querySelector('.stcard .tscroll').scrollWidth, document.querySelector('.stcard .tscroll').clientWidth]);
+        assert.ok(fit[0] <= fit[1], `the months still fit 1280 px (${fit})`);
+        await page.screenshot({ path: outFile('stats-months-3y-de-1280.png') });
+        await page.setViewportSize({ width: 1100, height: 920 });
         for (const lang of ['de', 'fa']) {
           await page.click(`#langsw button[data-lang="${lang}"]`);
           await page.evaluate(() => { location.hash = '#/stats'; });
