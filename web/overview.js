@@ -399,8 +399,12 @@
     return PERIOD.months(12).map((p) => {
       const start = new Date(dayTs(p.choice + '-01') * 1000);
       const length = new Date(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + 1, 0)).getUTCDate();
-      // Only a month that the data cut short names its days.
-      return Object.assign(p, { label: fmt.format(start), whole: p.cal === length });
+      // Only a month that the data cut short names its days. The heading
+      // keeps the month's name and its year as parts, so that twelve
+      // columns can stack them and stay narrow.
+      const parts = fmt.formatToParts(start);
+      const head = parts.map((x) => (x.type === 'literal' ? esc(x.value) : `<span class="stm-${x.type === 'year' ? 'y' : 'm'}">${esc(x.value)}</span>`)).join('');
+      return Object.assign(p, { label: fmt.format(start), head: `<span class="stm">${head}</span>`, whole: p.cal === length });
     });
   }
 
@@ -422,7 +426,8 @@
       { units: unit ? { [k]: unit } : {} });
     return [
       [t('nights_used'), (a) => PERIOD.ofDays(t('n_of_days'), a, 'used')],
-      [t('compliance'), Object.assign((a) => PERIOD.inLang(`${PERIOD.ofDays(t('n_of_days'), a, 'comp')} · ${PERIOD.figUnit(a, 'compliance', ' %')}`),
+      // The separator gives way to a line of its own in narrow month columns.
+      [t('compliance'), Object.assign((a) => PERIOD.inLang(`${PERIOD.ofDays(t('n_of_days'), a, 'comp')}<span class="stsep"> · </span>${PERIOD.figUnit(a, 'compliance', ' %')}`),
         { units: { compliance: ' %' } })],
       [t('avg_usage'), fig('avgUsed')],
       [t('usage') + ' Σ', fig('H', ' h')],
@@ -489,15 +494,16 @@
     const cols = periods.length;
     let h = `<div class="card stcard"><div class="tscroll"><table class="tbl sttab${months ? ' stmonths' : ''}"><thead><tr><th></th>`;
     for (const p of periods) {
-      const range = p.from && !p.whole ? p.from + (p.to !== p.from ? ' → ' + p.to : '') : '';
+      // Each date stays whole when a narrow heading wraps at the arrow.
+      const range = p.from && !p.whole ? `<span>${esc(p.from)}</span>` + (p.to !== p.from ? ` → <span>${esc(p.to)}</span>` : '') : '';
       // A month's heading explains the columns by month.
       const xpl = p.whole !== undefined ? ' class="ovxpl" data-xpl="months" role="button" tabindex="0"' : '';
-      h += `<th scope="col"${xpl}>${esc(p.label)}<small>${esc(bd(range))}</small></th>`;
+      h += `<th scope="col"${xpl}>${p.head || esc(p.label)}<small>${bd(range)}</small></th>`;
     }
     h += '</tr></thead><tbody>';
     for (const [label, value] of statRows()) {
       if (!value) {
-        h += `<tr class="stgroup"><th colspan="${cols + 1}" scope="rowgroup">${esc(label)}</th></tr>`;
+        h += `<tr class="stgroup"><th colspan="${cols + 1}" scope="rowgroup"><span>${esc(label)}</span></th></tr>`;
         continue;
       }
       h += `<tr><th scope="row">${esc(label)}</th>` +

@@ -701,9 +701,54 @@ describe('a card of three years', () => {
           await waitView(page, 'stats');
           await page.screenshot({ path: outFile(`stats-3y-${lang}-${theme}.png`) });
           await page.click('.stcols [data-cols="months"]');
+          await page.evaluate(() => document.fonts.ready);
+          // Twelve months and the row labels fit a window 1440 px wide.
+          const fit = await page.evaluate(() => {
+            const box = document.querySelector('.stcard .tscroll');
+            return { cols: box.querySelectorAll('thead th[scope="col"]').length, scroll: box.scrollWidth, width: box.clientWidth };
+          });
+          assert.equal(fit.cols, 12, `${lang} ${theme}`);
+          assert.ok(fit.scroll <= fit.width, `${lang} ${theme}: the months overflow their box (${fit.scroll} > ${fit.width} px)`);
           await page.screenshot({ path: outFile(`stats-months-3y-${lang}-${theme}.png`) });
           await page.click('.stcols [data-cols="periods"]');
         }
+      }
+      // A narrower window scrolls the months sideways; the row labels and
+      // the group headings stay where they stand, in both directions.
+      try {
+        await page.setViewportSize({ width: 1280, height: 920 });
+        await page.click('#langsw button[data-lang="de"]');
+        await page.evaluate(() => { location.hash = '#/stats'; });
+        await waitView(page, 'stats');
+        await page.click('.stcols [data-cols="months"]');
+        const fit = await page.evaluate(() => [document.querySelector('.stcard .tscroll').scrollWidth, document.querySelector('.stcard .tscroll').clientWidth]);
+        assert.ok(fit[0] <= fit[1], `the months still fit 1280 px (${fit})`);
+        await page.screenshot({ path: outFile('stats-months-3y-de-1280.png') });
+        await page.setViewportSize({ width: 1100, height: 920 });
+        for (const lang of ['de', 'fa']) {
+          await page.click(`#langsw button[data-lang="${lang}"]`);
+          await page.evaluate(() => { location.hash = '#/stats'; });
+          await waitView(page, 'stats');
+          await page.click('.stcols [data-cols="months"]');
+          const place = () => page.evaluate(() => {
+            const box = document.querySelector('.stcard .tscroll');
+            const x = (sel) => Math.round(box.querySelector(sel).getBoundingClientRect()[document.documentElement.dir === 'rtl' ? 'right' : 'left']);
+            return { scroll: box.scrollWidth, width: box.clientWidth, label: x('tbody th[scope="row"]'), group: x('tr.stgroup th > span'), month: x('thead th[scope="col"]') };
+          });
+          const before = await place();
+          assert.ok(before.scroll > before.width, `${lang}: scrolls at 1100 px`);
+          await page.evaluate(() => {
+            const box = document.querySelector('.stcard .tscroll');
+            box.scrollLeft = document.documentElement.dir === 'rtl' ? -box.scrollWidth : box.scrollWidth;
+          });
+          const after = await place();
+          assert.equal(after.label, before.label, `${lang}: row label in place`);
+          assert.equal(after.group, before.group, `${lang}: group heading in place`);
+          assert.notEqual(after.month, before.month, `${lang}: the months moved`);
+          await page.screenshot({ path: outFile(`stats-months-3y-${lang}-1100.png`) });
+        }
+      } finally {
+        await page.setViewportSize({ width: 1440, height: 920 });
       }
       await page.evaluate(() => { location.hash = '#/overview'; });
       await waitView(page, 'overview');

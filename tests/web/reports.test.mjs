@@ -7,7 +7,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { cardsDir, launchBrowser, loadedState, openHandMade, openShell, outFile, startApp, VERSION, withPage } from './harness.mjs';
@@ -72,13 +72,15 @@ describe('reports with hand-made summaries', () => {
 
   // A page whose program has these summaries and profiles, with settings
   // stored beforehand, showing `hash`.
-  function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED } = {}, fn) {
+  // `oximetry` answers /api/oximetry/nights when given.
+  function withDays(days, { hash = '#/doctor', settings = {}, profiles = PROFILES, state = LOADED, oximetry } = {}, fn) {
     return withPage(browser, async (page) => {
       await openHandMade(page, app.url, {
         api: {
           state,
           overview: { days },
           profiles: profiles || ((r) => r.fulfill({ status: 500, json: { error: 'profiles unreadable' } })),
+          ...(oximetry ? { 'oximetry/nights': { nights: oximetry } } : {}),
         },
         settings,
         hash,
@@ -313,6 +315,44 @@ describe('reports with hand-made summaries', () => {
       }));
       assert.deepEqual(r, { charts: 0, rows: 0, sections: 11, period: '—' });
       assert.equal((await doctorRows(page))['AHI (stundengewichtet)'], '—');
+    });
+  });
+
+  test('nights table: the device\'s lowest saturation, else the oximeter\'s, named as its source', async () => {
+    // The oximeter's nightly figures as the server answers them.
+    const rec = (spo2Min) => ({ figures: { hours: 6, spo2Median: 95, spo2Min, below90Pct: 1.5, below88Pct: 0.5, desat3: 6, desat4: 3, pulseMedian: 60, pulseMin: 50, pulseMax: 80 } });
+    const spo2 = { stats: { spo2: st(95, 97, 99, { min: 87, mean: 94.5 }) } };
+    const days = [
+      night('2025-02-19', 6, spo2),
+      night('2025-02-20', 6),
+      night('2025-02-21', 7, { source: 'str', ahi: -1 }),
+      night('2025-02-23', 5),
+      night('2025-02-24', 5, spo2),
+    ];
+    // [date, SpO2 cell, its source or none, source column]
+    const cases = [
+      ['2025-02-24', '87', null, 'DATALOG'], // the device's own, no recording
+      ['2025-02-23', '', null, 'DATALOG'], // neither
+      ['2025-02-22', '86', 'oximeter', 'Oximeter'], // a recording on a date the card has no day for
+      ['2025-02-21', '88', 'oximeter', 'STR · Oximeter'],
+      ['2025-02-20', '84', 'oximeter', 'DATALOG · Oximeter'],
+      ['2025-02-19', '87', null, 'DATALOG'], // the device's own wins over a recording
+    ];
+    const oximetry = { '2025-02-19': rec(80), '2025-02-20': rec(84), '2025-02-21': rec(88), '2025-02-22': rec(86), '2025-03-09': rec(70) };
+    await withDays(days, { settings: { rp: 'all' }, oximetry }, async (page) => {
+      const table = await page.evaluate(() => [...document.querySelectorAll('.rpntab tbody tr.rpnight')].map((tr) => {
+        const td = [...tr.querySelectorAll('td')];
+        return [tr.dataset.date, td[11].textContent, td[11].dataset.source || null, td[12].textContent, td.length];
+      }));
+      assert.deepEqual(table, cases.map((c) => [...c, 13]), 'newest first; the recording after the period stays out');
+      // The summary counts the same nights and finds the same lowest value.
+      const rows = await doctorRows(page);
+      assert.equal(rows['Nächte mit Aufzeichnung · Oximeter'], '3');
+      assert.equal(rows['SpO₂ Minimum · Gerät'], '87 %');
+      assert.equal(rows['SpO2-Tiefstwert (%) · Oximeter'], '84');
+      await page.click('.rpntab tbody tr[data-date="2025-02-22"] td:nth-child(13)');
+      await waitView(page, 'daily');
+      assert.equal(await page.evaluate(() => location.hash), '#/daily/2025-02-22');
     });
   });
 
@@ -730,6 +770,70 @@ describe('reports of the real cards', () => {
             }
           }
         }
+      });
+    } finally {
+      await app.stop();
+      rmSync(tmp, { recursive: true, force: true });
+    }
+  });
+
+  test('airsense10-autoset with an oximeter file: the night\'s lowest saturation and its source, on screen and on paper', async () => {
+    const app = await startApp({ args: ['-data', path.join(cardsDir(), 'airsense10-autoset')], startTimeoutMs: 120000 });
+    const tmp = mkdtempSync(path.join(os.tmpdir(), 'pellumor-rpox-'));
+    try {
+      const days = (await (await fetch(app.url + 'api/overview')).json()).days;
+      // A night with sessions and no saturation of the device's own.
+      const d = days.filter((x) => x.source === 'detail' && x.hours > 2 && x.firstOn && !(x.stats && x.stats.spo2 && x.stats.spo2.n > 0)).pop();
+      assert.ok(d, 'a night with sessions and without the device\'s SpO2');
+      // An hour of readings every 4 s from a minute after mask-on, around
+      // 95 % with one fall to 86 %.
+      const folder = path.join(app.dir, 'home', 'Documents', 'oximeter');
+      mkdirSync(folder, { recursive: true });
+      const file = path.join(folder, 'night-generic.csv');
+      const lines = ['Date,Time,SpO2(%),PR(bpm)'];
+      for (let i = 0; i < 900; i++) {
+        const at = new Date((d.firstOn + 60 + 4 * i) * 1000).toISOString();
+        const spo2 = i >= 400 && i < 410 ? 86 + Math.abs(i - 405) : 94 + (i % 3);
+        lines.push(`${at.slice(0, 10)},${at.slice(11, 19)},${spo2},${58 + (i % 5)}`);
+      }
+      writeFileSync(file, lines.join('\n') + '\n');
+      const r = await fetch(app.url + 'api/oximetry/import', {
+        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ paths: [file] }),
+      });
+      assert.equal(r.status, 200, await r.text());
+      const served = (await (await fetch(app.url + 'api/oximetry/nights')).json()).nights;
+      assert.equal(served[d.date] && served[d.date].figures.spo2Min, 86, JSON.stringify(served));
+
+      await withPage(browser, async (page) => {
+        await page.addInitScript(() => localStorage.setItem('plm.rp', '"all"'));
+        await openShell(page, app.url, { ack: true, hash: '#/doctor' });
+        await waitView(page, 'doctor');
+        const cells = (lang) => page.evaluate(([date]) => {
+          const td = [...document.querySelectorAll(`.rpntab tr.rpnight[data-date="${date}"] td`)];
+          return [td[11].textContent, td[11].dataset.source, td[12].textContent];
+        }, [d.date, lang]);
+        assert.deepEqual(await cells(), ['86', 'oximeter', 'DATALOG · Oximeter']);
+        // Every other night keeps the device's figure and source.
+        const others = await page.$$eval('.rpntab tr.rpnight', (trs) => trs.filter((tr) => tr.querySelector('[data-source]')).length);
+        assert.equal(others, 1);
+        assert.equal(await page.locator('.rpntab tbody tr.rpnight').count(), days.length);
+        await page.click('#langsw button[data-lang="fa"]');
+        await waitView(page, 'doctor');
+        await page.waitForSelector('html[dir="rtl"] .rpntab');
+        assert.deepEqual(await cells(), ['86', 'oximeter', 'DATALOG · اکسیمتر']);
+        await page.locator(`.rpntab tr.rpnight[data-date="${d.date}"]`).scrollIntoViewIfNeeded();
+        await page.screenshot({ path: outFile('report-doctor-oximeter-fa.png') });
+        await page.click('#langsw button[data-lang="de"]');
+        await waitView(page, 'doctor');
+        await page.waitForSelector('html[dir="ltr"] .rpntab');
+        await page.evaluate(() => document.fonts.ready);
+        // On paper the night's row stands whole on one line with both.
+        const pdf = path.join(tmp, 'doctor.pdf');
+        await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+        copyFileSync(pdf, outFile('report-doctor-oximeter.pdf'));
+        const re = new RegExp(`^\\s*${d.date}\\s.*\\s86\\s+DATALOG · Oximeter\\s*$`);
+        const where = pdfPages(pdf).flatMap((p, i) => p.split('\n').filter((l) => re.test(l)).map(() => i));
+        assert.equal(where.length, 1, `${d.date} on paper`);
       });
     } finally {
       await app.stop();

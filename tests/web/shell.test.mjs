@@ -488,6 +488,8 @@ describe('interface shell', () => {
       'renderOverview', 'renderStats', 'rangeDays', 'rangeSel', 'bindRange', 'movAvg',
       'periodStats', 'statKPIs', 'renderCalendar', 'rt', 'renderPatientReport', 'renderDoctorReport',
       'periodDays', 'aggregate', 'periodBar', 'bindPeriod', 'reportHeader',
+      // The pieces the parts of the reports share.
+      'REPORT',
       'settingRows', 'settingChangeText', 'settingChangeParts', 'settingRawLine', 'settingsRowsHtml',
       'renderDevice', 'settingsCard', 'settingChanges', 'pt', 'renderProfiles', 'profileChip', 'startTour', 'renderHelp',
       'renderImport',
