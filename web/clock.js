@@ -217,36 +217,14 @@
       return rows[i] || null;
     }
 
-    // One click opens the night after a pause in which a second click may
-    // still make it a double click, which explains the chart instead.
-    let timer = 0;
-    const cancel = () => {
-      if (!timer) return;
-      if (life) life.clear(timer);
-      else clearTimeout(timer);
-      timer = 0;
-    };
-    u.over.addEventListener('click', (e) => {
-      if (e.detail > 1) return;
-      cancel();
+    // A click opens the night, a double click explains the chart.
+    clickToNight(u, life, () => {
       const r = rowAt(u);
-      if (!r || !r.known) return;
-      const fire = () => {
-        timer = 0;
-        go('#/daily/' + r.date);
-      };
-      timer = life ? life.timeout(fire, 300) : setTimeout(fire, 300);
-    });
-    u.over.addEventListener('dblclick', (e) => {
-      cancel();
+      return r && r.known ? r.date : null;
+    }, (e) => {
       const r = rowAt(u);
       Explain.kpi('clock', e.clientX, e.clientY, r ? esc(r.date + ' · ' + t('clock_title')) : undefined);
     });
-    const destroy = u.destroy.bind(u);
-    u.destroy = () => {
-      cancel();
-      destroy();
-    };
     card.chart = u;
     return u;
   }

@@ -474,7 +474,7 @@ describe('interface shell', () => {
       'XPL',
       // Charts, router and shell.
       'tzDate', 'tokenColor', 'tokenStroke', 'axisStyle', 'autoSize', 'tooltipPlugin', 'hlinePlugin', 'refPlugins', 'hlineValues', 'destroyCharts',
-      'barChart', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
+      'barChart', 'clickToNight', 'decodeF32', 'bandsPlugin', 'xRangeGroup', 'columnPaths', 'bevelJoinsPlugin',
       'curveSamples', 'offscreenPlugin', 'drawInViewFirst', 'fetchNight',
       // What the parts of the chart module and of the night view share
       // among themselves, one name per folder.

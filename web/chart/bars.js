@@ -188,9 +188,23 @@
     S.charts.push(u);
     autoSize(u, box);
 
-    // One click opens the night, after a pause in which a second click
-    // may still make it a double click.
     const life = o.life && typeof o.life.timeout === 'function' ? o.life : null;
+    const at = () => {
+      const idx = u.cursor.idx;
+      return idx === null || idx === undefined ? null : list[idx] || null;
+    };
+    clickToNight(u, life, () => (at() ? at().date : null), (e) => {
+      if (o.xpl && at()) Explain.kpi(o.xpl, e.clientX, e.clientY, esc(at().date + ' · ' + title));
+    });
+    return u;
+  }
+
+  // A click on a chart of nights opens the night under the pointer, after a
+  // pause in which a second click may still make it a double click, which
+  // calls onDouble(event) instead (the charts explain themselves there).
+  // `dateAt()` is the night under the pointer, or null. `life` (may be null)
+  // owns the pause; it ends with the chart in any case.
+  function clickToNight(u, life, dateAt, onDouble) {
     let timer = 0;
     const cancel = () => {
       if (!timer) return;
@@ -200,10 +214,9 @@
     };
     u.over.addEventListener('click', (e) => {
       if (e.detail > 1) return;
-      const idx = u.cursor.idx;
       cancel();
-      if (idx === null || idx === undefined || !list[idx]) return;
-      const date = list[idx].date;
+      const date = dateAt();
+      if (!date) return;
       const fire = () => {
         timer = 0;
         go('#/daily/' + date);
@@ -212,17 +225,14 @@
     });
     u.over.addEventListener('dblclick', (e) => {
       cancel();
-      const idx = u.cursor.idx;
-      if (!o.xpl || idx === null || idx === undefined || !list[idx]) return;
-      Explain.kpi(o.xpl, e.clientX, e.clientY, esc(list[idx].date + ' · ' + title));
+      onDouble(e);
     });
     const destroy = u.destroy.bind(u);
     u.destroy = () => {
       cancel();
       destroy();
     };
-    return u;
   }
 
-  expose({ barChart });
+  expose({ barChart, clickToNight });
 })();
