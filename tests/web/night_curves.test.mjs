@@ -413,47 +413,49 @@ describe('night curves', () => {
   test('a gesture\'s steps draw thin lines; a single step and the charts at rest draw them as they stand', () => withPage(browser, async (page) => {
     await openShell(page, app.url, { ack: true, hash: `#/daily/${DATE}` });
     await nightReady(page, DATE);
-    // The width each chart in view last drew its wide lines with.
-    const widths = () => page.evaluate(() => {
-      const main = document.getElementById('main').getBoundingClientRect();
-      const out = {};
-      for (const u of S.night.charts) {
-        const r = u.root.getBoundingClientRect();
-        if (!(r.bottom > main.top && r.top < main.bottom) || u.offscreen) continue;
-        for (let s = 1; s < u.series.length; s++) {
-          const sr = u.series[s];
-          if (!(sr.width > 1) || !sr._paths || !sr.show) continue;
-          out[`${u.root.closest('.nchart').dataset.group}/${s}`] = sr._paths._width ?? sr.width;
+    // The width each chart in view last drew its wide lines with. A chart
+    // builds its lines when its range is set, before the frame.
+    await page.evaluate(() => {
+      window.lineWidths = () => {
+        const main = document.getElementById('main').getBoundingClientRect();
+        const out = {};
+        for (const u of S.night.charts) {
+          const r = u.root.getBoundingClientRect();
+          if (!(r.bottom > main.top && r.top < main.bottom) || u.offscreen) continue;
+          for (let s = 1; s < u.series.length; s++) {
+            const sr = u.series[s];
+            if (!(sr.width > 1) || !sr._paths || !sr.show) continue;
+            out[`${u.root.closest('.nchart').dataset.group}/${s}`] = sr._paths._width ?? sr.width;
+          }
         }
-      }
-      return out;
+        return out;
+      };
+      document.querySelector('#main .nchart[data-group="press"]').scrollIntoView({ block: 'start' });
     });
-    const rest = () => page.waitForTimeout(700);
-    await page.evaluate(() => document.querySelector('#main .nchart[data-group="press"]').scrollIntoView({ block: 'start' }));
-    await rest();
-    // One step after a rest: drawn as it stands.
-    await page.evaluate(() => zoomBy(0.6));
-    await frames(page, 2);
-    const single = await widths();
+    // One step well after the last change of range: drawn as it stands.
+    await page.waitForTimeout(700);
+    const single = await page.evaluate(() => {
+      zoomBy(0.6);
+      return lineWidths();
+    });
     assert.ok(Object.keys(single).length > 0, 'no wide line in view');
     for (const [k, w] of Object.entries(single)) assert.equal(w, 1.4, k);
-    // A run of steps a frame apart: thin lines from the second step on.
-    const moving = await page.evaluate(async () => {
-      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    // A run of steps in quick succession, as a drag or the wheel makes
+    // them: thin lines from the second step on.
+    const moving = await page.evaluate(() => {
       for (let i = 0; i < 6; i++) {
         if (i % 2) panBy(0.1);
         else zoomBy(0.8);
-        await frame();
       }
-      return S.night.view;
+      return { view: S.night.view, widths: lineWidths() };
     });
-    const thin = await widths();
-    for (const [k, w] of Object.entries(thin)) assert.equal(w, 1, k);
+    assert.deepEqual(Object.keys(moving.widths).sort(), Object.keys(single).sort());
+    for (const [k, w] of Object.entries(moving.widths)) assert.equal(w, 1, k);
     // At rest the charts are drawn again as they stand, at the same range.
-    await rest();
-    const after = await widths();
+    await page.waitForFunction(() => S.night.charts.every((u) => !u.drawnThin), null, { timeout: 20000 });
+    const after = await page.evaluate(() => lineWidths());
     assert.deepEqual(Object.keys(after).sort(), Object.keys(single).sort());
     for (const [k, w] of Object.entries(after)) assert.equal(w, 1.4, k);
-    assert.deepEqual(await page.evaluate(() => S.night.view), moving);
+    assert.deepEqual(await page.evaluate(() => S.night.view), moving.view);
   }));
 });
