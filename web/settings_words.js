@@ -86,19 +86,25 @@
 
   // The pressures, named by the mode's prefix and the setting's suffix.
   // ASV has two prefixes whose difference is not known here: they keep
-  // their letters.
+  // their letters. The AirSense 11 writes AutoSet's settings as S.A.*
+  // (S.AS.* on the AirSense 10) and AutoSet for Her's as S.AFH.*.
   const MODE_PREFIX = {
     C: W('CPAP', 'CPAP', 'CPAP'),
     AS: W('AutoSet', 'AutoSet', 'AutoSet'),
+    A: W('AutoSet', 'AutoSet', 'AutoSet'),
+    AFH: W('AutoSet for Her', 'AutoSet for Her', 'AutoSet for Her'),
     BL: W('Bilevel', 'Bilevel', 'Bilevel'),
     VA: W('VAuto', 'VAuto', 'VAuto'),
     AA: W('ASV (AA)', 'ASV (AA)', 'ASV (AA)'),
     AV: W('ASV (AV)', 'ASV (AV)', 'ASV (AV)'),
     i: W('iVAPS', 'iVAPS', 'iVAPS'),
   };
-  // The prefix whose start pressure a day's ramp begins at, by the mode's
-  // name as the program names it.
-  const RAMP_PREFIX = { CPAP: 'C', AutoSet: 'AS', S: 'BL', ST: 'BL', VAuto: 'VA', iVAPS: 'i' };
+  // The prefixes of the day's mode, by the mode's name as the program names
+  // it: the first one the day's settings use is the mode's, whose start
+  // pressure is where the ramp begins.
+  const RAMP_PREFIX = {
+    CPAP: ['C'], AutoSet: ['AS', 'A'], 'AutoSet for Her': ['AFH', 'AS', 'A'], S: ['BL'], ST: ['BL'], VAuto: ['VA'], iVAPS: ['i'],
+  };
   // In line order. A pair of minimum and maximum reads as one range.
   const SUFFIX = [
     ['Press', W('Druck', 'pressure', 'فشار')],
@@ -267,7 +273,8 @@
     const str = (summary && summary.str && typeof summary.str === 'object') ? summary.str : {};
     const keys = Object.keys(str).filter((k) => isSettingKey(k) && num(str[k]));
     const rows = [];
-    const ramp = summary && has(RAMP_PREFIX, summary.mode) ? RAMP_PREFIX[summary.mode] : null;
+    const prefixes = summary && has(RAMP_PREFIX, summary.mode) ? RAMP_PREFIX[summary.mode] : [];
+    const ramp = prefixes.find((p) => keys.some((k) => k.startsWith(`S.${p}.`))) || prefixes[0] || null;
     const rampStart = ramp && keys.includes(`S.${ramp}.StartPress`) ? `S.${ramp}.StartPress` : null;
     const order = Object.keys(KEYS);
     const byLine = new Map();

@@ -155,6 +155,22 @@ describe('settings in words', () => {
       [['comfort', 'EPR', 'Art 5, Stufe 2 cmH₂O']]);
     assert.deepEqual(lines({ mode: 'constructor', str: { Mode: 4, 'S.__proto__': 1 } }),
       [['pressure', 'Modus', 'constructor'], ['other', 'S.__proto__', '1']]);
+    // The AirSense 11's prefixes: AutoSet's pressures and ramp, and those of
+    // AutoSet for Her, in words (its codes stay numbers).
+    use('en', 'AirSense 11 AutoSet');
+    assert.deepEqual(lines({
+      mode: 'AutoSet',
+      str: {
+        Mode: 1, 'S.A.MinPress': 4, 'S.A.MaxPress': 20, 'S.A.StartPress': 5, 'S.AFH.MinPress': 4, 'S.AFH.StartPress': 4,
+        'S.C.Press': 8, 'S.RampEnable': 1, 'S.RampTime': 15,
+      },
+    }), [
+      ['pressure', 'Mode', 'AutoSet'],
+      ['pressure', 'AutoSet', '4–20 cmH₂O'],
+      ['pressure', 'CPAP', '8 cmH₂O'],
+      ['pressure', 'AutoSet for Her', 'minimum pressure 4 cmH₂O, start pressure 4 cmH₂O'],
+      ['comfort', 'Ramp', 'type 1, 15 min from 5 cmH₂O'],
+    ]);
     // Nothing to show.
     assert.deepEqual(own(w.settingRows({ str: { AHI: 2 } })), []);
     assert.deepEqual(own(w.settingRows(null)), []);
@@ -167,6 +183,7 @@ describe('settings in words', () => {
       [{ name: 'S.EPR.EPRType', old: 1, new: 0 }, 'EPR: full time → ramp only'],
       [{ name: 'S.Mask', old: 0, new: 1 }, 'Mask: pillows → full face'],
       [{ name: 'S.VA.PS', old: 4, new: 3.2 }, 'Pressure support (VAuto): 4 cmH₂O → 3.2 cmH₂O'],
+      [{ name: 'S.A.MinPress', old: 7, new: 6.6 }, 'Minimum pressure (AutoSet): 7 cmH₂O → 6.6 cmH₂O'],
       [{ name: 'S.Mask', old: 1, new: 9 }, 'Mask: full face → 9'],
       [{ name: 'Mode', old: 1, new: 0 }, 'Mode: AutoSet → CPAP'],
       // A mode no day names stays its number.
